@@ -1,0 +1,17 @@
+#pragma once
+
+namespace velmora {
+
+// Process-wide settings changed only by "setmode" (and radians at start-up).
+extern double angleFactor;
+extern double scanQuality;
+extern double scanDepth;
+extern double stepSize;
+
+// "degrees" and "radians" set the angle factor and give none; any other word gives
+// numericSetting(word).
+double* selectMode(const char* word);
+// The storage of "scanquality", "scandepth" or "dx", or none.
+double* numericSetting(const char* word);
+
+} // namespace velmora

@@ -1,0 +1,136 @@
+#include "compiler/BuildExpression.h"
+
+#include "compiler/Compiler.h"
+#include "compiler/FunctionRegistry.h"
+#include "shell/Error.h"
+#include "shell/Messages.h"
+#include "text/NumberText.h"
+#include "values/Container.h"
+#include "values/Exp.h"
+#include "values/Real.h"
+#include "values/String.h"
+#include "values/Var.h"
+#include "values/VarTable.h"
+
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+// Literal fields become hidden Reals and Strings; the field then names the hidden Var.
+void makeLiteral(Text& field) {
+    if (field.empty()) {
+        return;
+    }
+    if (isNumberText(field.c_str())) {
+        Real* r = newHiddenReal();
+        r->number = parseReal(field.c_str());
+        field = r->owner->name;
+    }
+    if (field[0] == '"') {
+        String* s = newHiddenString();
+        s->text = field;
+        unquote(s->text);
+        field = s->owner->name;
+    }
+}
+
+// Names used for the first time become named Vars holding Real 0.
+void createName(const Text& field) {
+    if (field.empty() || startsWith(field.c_str(), "__") || findVar(field) != nullptr) {
+        return;
+    }
+    newNamedVar(field.c_str());
+}
+
+// An operand that starts with "__" and names nothing cannot be built.
+Var* operandVar(const Text& field) {
+    Var* v = findVar(field);
+    if (v == nullptr) {
+        throw Error(ErrorCode::custom, std::string(kMsgUnknownName) + field.str(), nullptr);
+    }
+    return v;
+}
+
+} // namespace
+
+Exp* buildExpression(String* str) {
+    const std::string text = str->text.str();
+    int check = checkInput(text.c_str());
+    if (check > 0) {
+        throw Error(ErrorCode::custom, kInputCheckMessages[check > 5 ? 6 : check], str);
+    }
+    Compiler& compiler = Compiler::instance();
+    compiler.compile(text.c_str());
+    // The instructions are copied out: an immediate evaluation may compile another text.
+    std::vector<Instruction> instructions = compiler.instructions();
+
+    for (Instruction& ins : instructions) {
+        makeLiteral(ins.left);
+        makeLiteral(ins.right);
+    }
+    for (const Instruction& ins : instructions) {
+        createName(ins.left);
+        createName(ins.right);
+    }
+
+    VarTable& table = VarTable::instance();
+    Exp* result = nullptr;
+    std::vector<Exp*> immediate;
+    std::vector<Exp*> commas;
+    FunctionEntry* comma = rememberedEntries().comma;
+    for (const Instruction& ins : instructions) {
+        if (ins.op.empty()) {
+            result = newHiddenExp();
+            result->argument = ins.left.empty() ? nullptr : operandVar(ins.left);
+            continue;
+        }
+        Exp* node = newHiddenExp();
+        table.setPendingName(node->owner, ins.result);
+        node->function = findFunction(ins.op.c_str());
+        if (isImmediate(node->function)) {
+            immediate.push_back(node);
+        }
+        if (node->function != nullptr && node->function == comma) {
+            commas.push_back(node);
+        }
+        if (ins.left.empty()) {
+            continue;
+        }
+        if (ins.right.empty()) {
+            node->argument = operandVar(ins.left);
+            continue;
+        }
+        List* pair = newHiddenList();
+        pair->append(operandVar(ins.left));
+        pair->append(operandVar(ins.right));
+        node->argument = pair->owner;
+    }
+
+    // Comma nodes were made in table order, so inner lists are spliced before outer ones.
+    for (Exp* node : commas) {
+        auto* pair = node->argument != nullptr ? dynCast<List>(node->argument->value.get())
+                                               : nullptr;
+        if (pair == nullptr || pair->count() != 2) {
+            table.clearPendingNames();
+            throw Error(ErrorCode::custom, kMsgMissingListItem, nullptr);
+        }
+        Var* x = pair->items[0];
+        Var* y = pair->items[1];
+        Var* owner = node->owner;
+        auto* list = cast<List>(owner->setKind(ValueKind::list));
+        list->appendAll(x);
+        list->appendAll(y);
+    }
+    table.clearPendingNames();
+
+    for (Exp* node : immediate) {
+        Var* owner = node->owner;
+        Value* value = node->evaluate();
+        value->copyInto(owner);
+    }
+    return result;
+}
+
+} // namespace velmora

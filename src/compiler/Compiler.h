@@ -1,0 +1,65 @@
+#pragma once
+
+#include "text/Text.h"
+
+#include <vector>
+
+namespace velmora {
+
+struct OperatorEntry {
+    Text name;
+    int precedence = 0;
+    int flags = 0;
+};
+
+// Three-address instruction; empty fields are missing operands. An instruction without an
+// operator marks an operand left over when an expression ends.
+struct Instruction {
+    Text left;
+    Text right;
+    Text op;
+    Text result;
+};
+
+// Shunting-yard translation of one line's tokens into instructions. One instance for the
+// whole program; not re-entrant: every compile() starts afresh.
+class Compiler {
+public:
+    static Compiler& instance();
+
+    void compile(const char* text);
+    void reset();
+    const OperatorEntry* findOperator(const char* name) const;
+    void addOperator(const char* name, int precedence, int flags);
+    Text newTempName();
+    void normaliseTokens();
+    void translate();
+
+    std::vector<Text>& tokens() { return tokens_; }
+    const std::vector<Instruction>& instructions() const { return instructions_; }
+
+private:
+    struct StackEntry {
+        Text name;
+        int precedence = 0;
+    };
+
+    Compiler();
+    void popOperator();
+    void flushOperand();
+
+    std::vector<Text> tokens_;
+    std::vector<OperatorEntry> operators_;
+    std::vector<Instruction> instructions_;
+    int tempCounter_ = 0;
+    Text tempName_;
+    std::vector<StackEntry> operatorStack_;
+    std::vector<Text> operandStack_;
+};
+
+// 0 when the line passes; otherwise the input-check code 1 to 5.
+int checkInput(const char* line);
+// Appends the tokens of line to tokens.
+void tokenize(const char* line, std::vector<Text>& tokens);
+
+} // namespace velmora

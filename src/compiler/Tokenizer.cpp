@@ -1,0 +1,132 @@
+#include "compiler/Compiler.h"
+#include "text/Text.h"
+
+#include <cstring>
+
+namespace velmora {
+
+int checkInput(const char* line) {
+    int depth = 0;
+    int brackets = 0;
+    int quotes = 0;
+    bool afterOpenParen = false;
+    bool afterOpenQuote = false;
+    for (const char* p = line; *p != '\0'; ++p) {
+        switch (*p) {
+        case '(':
+            ++depth;
+            afterOpenParen = true;
+            afterOpenQuote = false;
+            break;
+        case ')':
+            if (depth < 1) {
+                return 1;
+            }
+            if (afterOpenParen) {
+                return 2;
+            }
+            --depth;
+            afterOpenQuote = false;
+            break;
+        case '[':
+            ++brackets;
+            afterOpenParen = afterOpenQuote = false;
+            break;
+        case ']':
+            if (brackets < 1) {
+                return 3;
+            }
+            --brackets;
+            afterOpenParen = afterOpenQuote = false;
+            break;
+        case '"':
+            ++quotes;
+            if (afterOpenQuote) {
+                return 5;
+            }
+            afterOpenQuote = quotes % 2 == 1;
+            afterOpenParen = false;
+            break;
+        default:
+            if (!isSpace(*p)) {
+                afterOpenParen = afterOpenQuote = false;
+            }
+            break;
+        }
+    }
+    if (depth > 0) {
+        return 1;
+    }
+    if (brackets > 0) {
+        return 3;
+    }
+    return quotes % 2 == 1 ? 4 : 0;
+}
+
+void tokenize(const char* line, std::vector<Text>& tokens) {
+    const std::size_t length = std::strlen(line);
+    std::size_t i = 0;
+    while (i < length) {
+        const std::size_t start = i;
+        // Quoted string, up to the first quote not escaped by a backslash.
+        if (line[i] == '"') {
+            std::size_t end = i + 1;
+            while (end < length && !(line[end] == '"' && line[end - 1] != '\\')) {
+                ++end;
+            }
+            if (end >= length) {
+                end = length - 1;
+            }
+            Text token;
+            token.assignRange(line, i, end - i + 1);
+            i = end + 1;
+            if (i >= length) {
+                // So that a string token always ends with a quote, even an unclosed one.
+                token.appendChar('"');
+            }
+            unescapeInPlace(token);
+            tokens.push_back(std::move(token));
+        }
+        // Number: digits, and points next to a digit.
+        if (i < length && (isDigit(line[i]) || line[i] == '.')) {
+            std::size_t end = i;
+            while (end < length &&
+                   (isDigit(line[end]) ||
+                    (line[end] == '.' && ((end > 0 && isDigit(line[end - 1])) ||
+                                          (end + 1 < length && isDigit(line[end + 1])))))) {
+                ++end;
+            }
+            if (end > i) {
+                Text token;
+                token.assignRange(line, i, end - i);
+                tokens.push_back(std::move(token));
+                i = end;
+            }
+        }
+        if (i < length && isNameChar(line[i])) {
+            std::size_t end = i;
+            while (end < length && isNameChar(line[end])) {
+                ++end;
+            }
+            Text token;
+            token.assignRange(line, i, end - i);
+            tokens.push_back(std::move(token));
+            i = end;
+        }
+        if (i < length && isOperatorChar(line[i])) {
+            std::size_t width = i + 1 < length && isOperatorPair(line[i], line[i + 1]) ? 2 : 1;
+            Text token;
+            token.assignRange(line, i, width);
+            tokens.push_back(std::move(token));
+            i += width;
+        }
+        while (i < length && isSpace(line[i])) {
+            ++i;
+        }
+        if (i == start) {
+            ++i;
+        }
+    }
+}
+
+} // namespace velmora

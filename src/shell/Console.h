@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string_view>
+
+namespace velmora {
+
+// All output goes through here. Plain text is written as it is; picture rows may be translated
+// for the terminal they reach.
+void writeText(std::string_view text);
+void writePictureRow(std::string_view row);
+// A newline, then a flush: the end of every output line.
+void writeLineEnd();
+void flushOutput();
+
+} // namespace velmora

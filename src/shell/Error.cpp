@@ -1,0 +1,84 @@
+#include "shell/Error.h"
+
+#include "compiler/FunctionRegistry.h"
+#include "shell/Console.h"
+#include "values/Value.h"
+#include "values/Var.h"
+#include "values/VarTable.h"
+
+namespace velmora {
+
+namespace {
+
+std::vector<std::string>& log() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+const char* codeText(int code) {
+    switch (code) {
+    case ErrorCode::incorrectType:
+        return "Incorrect type: ";
+    case ErrorCode::notANumber:
+        return "Not a number: ";
+    case ErrorCode::incorrectArguments:
+        return "Incorrect arguments: ";
+    case ErrorCode::functionError:
+        return "Function error: ";
+    case ErrorCode::dividedByZero:
+        return "Divided by zero: ";
+    case ErrorCode::vectorSize:
+        return "Vector is not correct size: ";
+    default:
+        return "Unknown error: ";
+    }
+}
+
+} // namespace
+
+std::string reportLine(const Error& err) {
+    std::string line;
+    if (err.code == ErrorCode::custom) {
+        line = err.message.str() + ": ";
+    } else {
+        line = codeText(err.code);
+    }
+    if (err.handler != nullptr) {
+        line += "Func:";
+        if (FunctionEntry* entry = findFunctionByHandler(err.handler)) {
+            line += entry->name.str();
+        }
+        line += " ";
+    }
+    if (err.value != nullptr) {
+        Text type;
+        err.value->typeName(type);
+        line += "Var:";
+        line += err.value->owner != nullptr ? err.value->owner->name.str() : std::string();
+        line += " <" + type.str() + ">";
+    }
+    return line;
+}
+
+void repairVars() { VarTable::instance().repairVars(); }
+
+void reportError(Error err) {
+    repairVars();
+    log().push_back(reportLine(err));
+    collectGarbage();
+    rebindDerivatives();
+}
+
+void printErrorLog() {
+    writeText("Errors:");
+    writeLineEnd();
+    for (const std::string& line : log()) {
+        writeText("  ");
+        writeText(line);
+        writeLineEnd();
+    }
+}
+
+const std::vector<std::string>& errorLog() { return log(); }
+
+} // namespace velmora

@@ -1,0 +1,29 @@
+#include "shell/LineDriver.h"
+
+#include "shell/Console.h"
+#include "shell/Error.h"
+#include "values/Exp.h"
+#include "values/String.h"
+#include "values/Var.h"
+#include "values/VarTable.h"
+
+namespace velmora {
+
+void runLine(const char* line) {
+    try {
+        String* text = newHiddenString();
+        text->text.assign(line);
+        if (Exp* expression = text->asExp()) {
+            showVar(expression->owner);
+            Value* result = expression->evaluate();
+            showVar(result->owner);
+        }
+        collectGarbage();
+        rebindDerivatives();
+    } catch (Error err) {
+        reportError(std::move(err));
+        printErrorLog();
+    }
+}
+
+} // namespace velmora

@@ -1,0 +1,164 @@
+#include "text/NumberText.h"
+
+#include "text/Text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace velmora {
+
+int fractionDigits = 6;
+
+double powerOfTen(int n) {
+    double value = 1;
+    for (int i = 0; i < n; ++i) {
+        value *= 10;
+    }
+    return value;
+}
+
+double parseInt(const char* s) {
+    bool negative = false;
+    if (*s == '-') {
+        negative = true;
+        ++s;
+    }
+    double value = 0;
+    for (; *s != '\0'; ++s) {
+        value = value * 10 + (*s - '0');
+    }
+    return negative ? -value : value;
+}
+
+bool isNumberText(const char* s) {
+    if (*s == '\0') {
+        return false;
+    }
+    if (*s == '-') {
+        ++s;
+        if (*s == '\0') {
+            return false;
+        }
+    }
+    bool seenPoint = false;
+    for (; *s != '\0'; ++s) {
+        if (*s == '.') {
+            if (seenPoint) {
+                return false;
+            }
+            seenPoint = true;
+        } else if (!isDigit(*s)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+double parseReal(const char* s) {
+    int point = indexOfChar(s, '.');
+    if (point < 0) {
+        return parseInt(s);
+    }
+    int count = point;
+    bool negative = false;
+    if (*s == '-') {
+        negative = true;
+        ++s;
+        --count;
+    }
+    double weight = *s == '.' ? 0.1 : powerOfTen(count - 1);
+    double value = 0;
+    for (; *s != '\0'; ++s) {
+        if (*s == '.') {
+            continue;
+        }
+        value = value + weight * (*s - '0');
+        weight = weight * 0.1;
+    }
+    if (negative) {
+        value = value * -1;
+    }
+    return value;
+}
+
+void reverseRange(char* buf, int len) {
+    for (int i = 0, j = len - 1; i < j; ++i, --j) {
+        char tmp = buf[i];
+        buf[i] = buf[j];
+        buf[j] = tmp;
+    }
+}
+
+std::string formatInt(long long n) { return std::to_string(n); }
+
+namespace {
+
+// Values of 1e21 and more: d.dddddde+NN with the mantissa truncated, trailing zeros dropped.
+std::string formatScientific(double x) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.17e", x);
+    const char* e = std::strchr(buf, 'e');
+    std::string out(1, buf[0]);
+    std::string fraction(buf + 2, static_cast<std::size_t>(e - (buf + 2)));
+    if (static_cast<int>(fraction.size()) > fractionDigits) {
+        fraction.resize(fractionDigits > 0 ? static_cast<std::size_t>(fractionDigits) : 0);
+    }
+    while (!fraction.empty() && fraction.back() == '0') {
+        fraction.pop_back();
+    }
+    if (!fraction.empty()) {
+        out += '.';
+        out += fraction;
+    }
+    out += e;
+    return out;
+}
+
+} // namespace
+
+std::string formatReal(double x) {
+    if (std::isnan(x)) {
+        return "nan";
+    }
+    if (std::isinf(x)) {
+        return x > 0 ? "inf" : "-inf";
+    }
+    std::string out;
+    if (x < 0) {
+        out = "-";
+        x = -x;
+    }
+    if (x >= 1e21) {
+        return out + formatScientific(x);
+    }
+    double ip = std::trunc(x);
+    // Below 1e21 the integral part fits 128 bits exactly.
+    auto digits = static_cast<unsigned __int128>(ip);
+    char buf[48];
+    int len = 0;
+    do {
+        buf[len++] = static_cast<char>('0' + static_cast<int>(digits % 10));
+        digits /= 10;
+    } while (digits != 0);
+    reverseRange(buf, len);
+    out.append(buf, static_cast<std::size_t>(len));
+    double frac = x - ip;
+    if (frac < 0.0000001) {
+        return out;
+    }
+    out += '.';
+    int written = 0;
+    while (frac > 0.0000001) {
+        frac = frac * 10;
+        int digit = static_cast<int>(frac);
+        out += static_cast<char>('0' + digit);
+        frac = frac - digit;
+        if (++written == fractionDigits) {
+            frac = 0;
+        }
+    }
+    return out;
+}
+
+} // namespace velmora

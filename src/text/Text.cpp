@@ -1,0 +1,106 @@
+#include "text/Text.h"
+
+#include <cstring>
+
+namespace velmora {
+
+int Text::compare(const char* s) const {
+    const char* a = s_.c_str();
+    std::size_t i = 0;
+    while (a[i] != '\0' && a[i] == s[i]) {
+        ++i;
+    }
+    if (a[i] == s[i]) {
+        return 0;
+    }
+    auto mine = static_cast<signed char>(a[i]);
+    auto theirs = static_cast<signed char>(s[i]);
+    return mine < theirs ? 1 : -1;
+}
+
+std::size_t sizeWithNul(const char* s) { return std::strlen(s) + 1; }
+
+void copyChars(const char* src, char* dst) { std::memcpy(dst, src, sizeWithNul(src)); }
+
+bool sameText(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+int indexOfChar(const char* s, char ch) {
+    for (int i = 0; s[i] != '\0'; ++i) {
+        if (s[i] == ch) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool startsWith(const char* s, const char* prefix) {
+    for (std::size_t i = 0; prefix[i] != '\0'; ++i) {
+        if (s[i] != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isSpace(char ch) { return ch == 9 || ch == 10 || ch == 13 || ch == 32; }
+
+bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+bool isNameChar(char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '_';
+}
+
+bool isOperatorChar(char ch) {
+    return ch != '\0' && std::strchr("!&()*+,-./;<=>[]^{|}", ch) != nullptr;
+}
+
+bool isOperatorPair(char first, char second) {
+    if (first == second) {
+        return std::strchr("&+-<=>|", first) != nullptr && first != '\0';
+    }
+    if (second == '=') {
+        return first != '\0' && std::strchr("!*+-/<>^", first) != nullptr;
+    }
+    return first == '-' && second == '>';
+}
+
+void unescapeInPlace(Text& t) {
+    const std::string& in = t.str();
+    std::string out;
+    out.reserve(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        char ch = in[i];
+        if (ch != '\\') {
+            out.push_back(ch);
+            continue;
+        }
+        if (i + 1 >= in.size()) {
+            break; // a backslash that ends the text escapes nothing
+        }
+        char next = in[++i];
+        switch (next) {
+        case 'n':
+            out.push_back('\n');
+            break;
+        case 't':
+            out.push_back('\t');
+            break;
+        default:
+            out.push_back(next);
+            break;
+        }
+    }
+    t.assign(out);
+}
+
+void unquote(Text& t) {
+    const std::string& s = t.str();
+    if (s.empty() || s[0] != '"') {
+        return;
+    }
+    std::size_t close = s.find('"', 1);
+    std::string inner = s.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+    t.assign(inner);
+}
+
+} // namespace velmora

@@ -1,0 +1,173 @@
+#include "values/Exp.h"
+
+#include "compiler/FunctionRegistry.h"
+#include "shell/Error.h"
+#include "shell/Messages.h"
+#include "values/Container.h"
+#include "values/DepthGuard.h"
+#include "values/PatternNode.h"
+#include "values/String.h"
+#include "values/Var.h"
+#include "values/VarTable.h"
+
+namespace velmora {
+
+Value* Exp::evaluate() {
+    DepthGuard guard;
+    if (function != nullptr) {
+        if (function->handler == nullptr) {
+            throw Error(ErrorCode::custom, kMsgExpressionNotPossible, this);
+        }
+        return function->handler(argument)->value.get();
+    }
+    if (argument != nullptr) {
+        return argument->value->evaluate();
+    }
+    throw Error(ErrorCode::custom, kMsgExpressionNotPossible, this);
+}
+
+Real* Exp::asReal() { return evaluate()->asReal(); }
+
+String* Exp::asString() {
+    Value* result = evaluate();
+    if (isa<String>(result)) {
+        return result->asString();
+    }
+    String* s = newHiddenString();
+    toText(s->text);
+    return s;
+}
+
+List* Exp::asList() { return evaluate()->asList(); }
+
+Vec* Exp::asVec() { return evaluate()->asVec(); }
+
+void Exp::copyInto(Var* target) {
+    if (target == owner) {
+        return;
+    }
+    DepthGuard guard;
+    FunctionEntry* fn = function;
+    Var* arg = argument;
+    if (arg != nullptr && arg->isNamed()) {
+        Exp* copy = cast<Exp>(target->setKind(ValueKind::exp));
+        copy->function = fn;
+        copy->argument = arg;
+        return;
+    }
+    if (arg != nullptr && fn != nullptr) {
+        Exp* copy = cast<Exp>(target->setKind(ValueKind::exp));
+        copy->function = fn;
+        Var* fresh = newHiddenVar();
+        copy->argument = fresh;
+        arg->value->copyInto(fresh);
+        return;
+    }
+    if (arg != nullptr) {
+        arg->value->copyInto(target);
+        return;
+    }
+    cast<Exp>(target->setKind(ValueKind::exp))->function = fn;
+}
+
+namespace {
+
+// The text of an operand: its name when named, otherwise its value's text.
+std::string operandText(Var* v) {
+    if (v->isNamed()) {
+        return v->name.str();
+    }
+    Text t;
+    v->value->toText(t);
+    return t.str();
+}
+
+} // namespace
+
+void Exp::toText(Text& out) {
+    DepthGuard guard;
+    if (function == nullptr) {
+        if (argument == nullptr) {
+            out.assign("No Function");
+            return;
+        }
+        argument->value->toText(out);
+        return;
+    }
+    const std::string& name = function->name.str();
+    if (argument == nullptr) {
+        out.assign(name + "()");
+        return;
+    }
+    auto* list = dynCast<List>(argument->value.get());
+    if (list == nullptr) {
+        out.assign(name + " ( " + operandText(argument) + " )");
+        return;
+    }
+    if ((function->flags & kFlagPrefix) == 0 && list->count() == 2) {
+        std::string text;
+        for (int i = 0; i < 2; ++i) {
+            Var* operand = list->items[static_cast<std::size_t>(i)];
+            auto* inner = dynCast<Exp>(operand->value.get());
+            bool bracket = inner != nullptr && inner->function != nullptr &&
+                           inner->function->precedence < function->precedence;
+            std::string part = operandText(operand);
+            if (i == 1) {
+                text += " " + name + " ";
+            }
+            text += bracket ? "( " + part + " )" : part;
+        }
+        out.assign(text);
+        return;
+    }
+    out.assign(name + " " + operandText(argument));
+}
+
+void Exp::mark(MarkStack& stack) {
+    if (argument != nullptr && !argument->isMarked()) {
+        argument->flags |= marked;
+        stack.push_back(argument);
+    }
+}
+
+bool Exp::isConstant() { return argument == nullptr || argument->isConstant(); }
+
+int Exp::compare(Var* other) {
+    DepthGuard guard;
+    return evaluate()->compare(other);
+}
+
+void Exp::replaceVar(Var* oldVar, Var* newVar) {
+    if (argument == oldVar) {
+        argument = newVar;
+    }
+}
+
+void Exp::typeName(Text& out) { out.assign("exp"); }
+
+bool Exp::matchPattern(PatternNode* node) {
+    Exp* sample = node->sample->value->asExp();
+    bool matched = sample != nullptr && sample->function == function && node->children.size() == 1;
+    if (matched && argument == nullptr) {
+        // A call without argument meets only a pattern that accepts anything.
+        PatternNode* child = node->children[0].get();
+        matched = child->kind == PatternKind::any;
+        child->binding = nullptr;
+    } else if (matched) {
+        matched = argument->match(node->children[0].get());
+    }
+    if (!matched) {
+        node->binding = nullptr;
+        return false;
+    }
+    node->binding = owner;
+    return true;
+}
+
+void Exp::mapVars(MapCallback callback, int mapFlags) {
+    if (argument != nullptr) {
+        argument = argument->map(callback, mapFlags);
+    }
+}
+
+} // namespace velmora

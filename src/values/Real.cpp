@@ -1,0 +1,56 @@
+#include "values/Real.h"
+
+#include "text/NumberText.h"
+#include "values/PatternNode.h"
+#include "values/String.h"
+#include "values/Var.h"
+#include "values/VarTable.h"
+
+namespace velmora {
+
+namespace {
+
+// Unordered comparisons (a NaN on either side) count as equal.
+int compareNumbers(double a, double b) {
+    if (a < b) {
+        return -1;
+    }
+    if (a > b) {
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+String* Real::asString() {
+    auto* s = cast<String>(newHiddenVar()->setKind(ValueKind::string));
+    toText(s->text);
+    return s;
+}
+
+void Real::copyInto(Var* target) {
+    if (target == owner) {
+        return;
+    }
+    double n = number;
+    cast<Real>(target->setKind(ValueKind::real))->number = n;
+}
+
+void Real::toText(Text& out) { out.assign(formatReal(number)); }
+
+int Real::compare(Var* other) { return compareNumbers(number, other->value->asReal()->number); }
+
+void Real::typeName(Text& out) { out.assign("real"); }
+
+bool Real::matchPattern(PatternNode* node) {
+    double expected = node->sample->value->asReal()->number;
+    if (compareNumbers(number, expected) == 0) {
+        node->binding = owner;
+        return true;
+    }
+    node->binding = nullptr;
+    return false;
+}
+
+} // namespace velmora

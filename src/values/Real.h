@@ -1,0 +1,24 @@
+#pragma once
+
+#include "values/Value.h"
+
+namespace velmora {
+
+class Real : public Value {
+public:
+    static constexpr ValueKind kKind = ValueKind::real;
+    Real() : Value(kKind) {}
+
+    Value* evaluate() override { return this; }
+    Real* asReal() override { return this; }
+    String* asString() override;
+    void copyInto(Var* target) override;
+    void toText(Text& out) override;
+    int compare(Var* other) override;
+    void typeName(Text& out) override;
+    bool matchPattern(PatternNode* node) override;
+
+    double number = 0.0;
+};
+
+} // namespace velmora

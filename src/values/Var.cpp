@@ -1,0 +1,132 @@
+#include "values/Var.h"
+
+#include "shell/Error.h"
+#include "shell/Messages.h"
+#include "values/Container.h"
+#include "values/DepthGuard.h"
+#include "values/Exp.h"
+#include "values/PatternNode.h"
+#include "values/Real.h"
+#include "values/String.h"
+#include "values/VarTable.h"
+
+namespace velmora {
+
+Var::Var() = default;
+Var::~Var() = default;
+
+Value* Var::setKind(ValueKind kind) {
+    if (value) {
+        VarTable::instance().retireValue(std::move(value));
+    }
+    switch (kind) {
+    case ValueKind::real:
+        value = std::make_unique<Real>();
+        break;
+    case ValueKind::string:
+        value = std::make_unique<String>();
+        break;
+    case ValueKind::list:
+        value = std::make_unique<List>();
+        break;
+    case ValueKind::exp:
+        value = std::make_unique<Exp>();
+        break;
+    case ValueKind::vec:
+        value = std::make_unique<Vec>();
+        break;
+    }
+    value->owner = this;
+    return value.get();
+}
+
+bool Var::isConstant() {
+    if (isNamed()) {
+        return false;
+    }
+    DepthGuard guard;
+    return value->isConstant();
+}
+
+Var* Var::map(MapCallback callback, int mapFlags) {
+    if ((mapFlags & skipNamed) != 0 && isNamed()) {
+        return this;
+    }
+    DepthGuard guard;
+    Var* current = this;
+    if ((mapFlags & postOrder) == 0) {
+        current = callback(current, mapFlags);
+    }
+    if ((mapFlags & skipNamed) != 0 && current->isNamed()) {
+        return current;
+    }
+    current->value->mapVars(callback, mapFlags);
+    if ((mapFlags & postOrder) != 0) {
+        current = callback(current, mapFlags);
+    }
+    return current;
+}
+
+bool Var::match(PatternNode* pattern) {
+    DepthGuard guard;
+    Var* current = this;
+    PatternNode* node = pattern;
+    for (;;) {
+        if (node->kind == PatternKind::any) {
+            node->binding = current;
+            return true;
+        }
+        if (current->isNamed()) {
+            node->binding = nullptr;
+            return false;
+        }
+        ValueKind sampleKind = node->sample->value->kind;
+        switch (node->kind) {
+        case PatternKind::anyFunction: {
+            if (current->value->kind != sampleKind) {
+                node->binding = nullptr;
+                return false;
+            }
+            if (sampleKind != ValueKind::exp) {
+                throw Error(ErrorCode::custom, kMsgAbstractType, current->value.get());
+            }
+            Exp* e = cast<Exp>(current->value.get());
+            PatternNode* child = node->children.empty() ? nullptr : node->children[0].get();
+            if (child == nullptr) {
+                node->binding = nullptr;
+                return false;
+            }
+            if (e->argument == nullptr) {
+                if (child->kind == PatternKind::any) {
+                    child->binding = nullptr;
+                    return true;
+                }
+                child->binding = nullptr;
+                return false;
+            }
+            current = e->argument;
+            node = child;
+            continue;
+        }
+        case PatternKind::sameKind:
+            if (current->value->kind == sampleKind) {
+                node->binding = current;
+                return true;
+            }
+            node->binding = nullptr;
+            return false;
+        case PatternKind::exact:
+            if (current->value->kind == sampleKind) {
+                return current->value->matchPattern(node);
+            }
+            node->binding = nullptr;
+            return false;
+        case PatternKind::any:
+            break;
+        }
+        node->binding = nullptr;
+        return false;
+    }
+}
+
+} // namespace velmora

@@ -1,0 +1,224 @@
+#include "values/VarTable.h"
+
+#include "compiler/FunctionRegistry.h"
+#include "text/NumberText.h"
+#include "values/Container.h"
+#include "values/Exp.h"
+#include "values/Real.h"
+#include "values/String.h"
+#include "values/Var.h"
+
+#include <cstring>
+
+namespace velmora {
+
+namespace {
+
+// The number of a hidden name "__H<n>" written without leading zeros, or 0.
+std::uint64_t hiddenNumberOf(const char* text) {
+    if (std::strncmp(text, "__H", 3) != 0) {
+        return 0;
+    }
+    const char* digits = text + 3;
+    if (*digits < '1' || *digits > '9') {
+        return 0;
+    }
+    std::uint64_t n = 0;
+    for (const char* p = digits; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9' || p - digits >= 19) {
+            return 0;
+        }
+        n = n * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    return n;
+}
+
+} // namespace
+
+VarTable& VarTable::instance() {
+    static VarTable table;
+    return table;
+}
+
+VarTable::~VarTable() {
+    Var* v = head_;
+    while (v != nullptr) {
+        Var* following = v->next_;
+        delete v;
+        v = following;
+    }
+}
+
+Var* VarTable::next(const Var* v) { return v->next_; }
+
+Var* VarTable::appendVar(std::unique_ptr<Var> owned) {
+    Var* v = owned.release();
+    v->serial_ = ++serial_;
+    v->prev_ = tail_;
+    if (tail_ != nullptr) {
+        tail_->next_ = v;
+    } else {
+        head_ = v;
+    }
+    tail_ = v;
+    ++size_;
+    return v;
+}
+
+void VarTable::unlink(Var* v) {
+    (v->prev_ != nullptr ? v->prev_->next_ : head_) = v->next_;
+    (v->next_ != nullptr ? v->next_->prev_ : tail_) = v->prev_;
+    --size_;
+}
+
+Var* VarTable::findVar(const char* text) const {
+    Var* best = nullptr;
+    auto consider = [&best](Var* v) {
+        if (v != nullptr && (best == nullptr || v->serial_ < best->serial_)) {
+            best = v;
+        }
+    };
+    if (*text == '\0') {
+        // Outside a build every pending name is empty, and no name is.
+        for (Var* v = head_; v != nullptr; v = v->next_) {
+            if (v->name.empty() || v->pendingName_.empty()) {
+                return v;
+            }
+        }
+        return nullptr;
+    }
+    if (auto it = namedIndex_.find(text); it != namedIndex_.end()) {
+        consider(it->second);
+    }
+    if (std::uint64_t n = hiddenNumberOf(text); n != 0) {
+        if (auto it = hiddenIndex_.find(n); it != hiddenIndex_.end()) {
+            consider(it->second);
+        }
+    }
+    if (auto it = pendingIndex_.find(text); it != pendingIndex_.end()) {
+        consider(it->second);
+    }
+    return best;
+}
+
+Var* VarTable::newNamedVar(const char* text) {
+    Var* v = appendVar(std::make_unique<Var>());
+    v->name.assign(text);
+    v->flags = named;
+    v->setKind(ValueKind::real);
+    namedIndex_.try_emplace(v->name.str(), v);
+    return v;
+}
+
+Var* VarTable::newHiddenVar() {
+    Var* v = appendVar(std::make_unique<Var>());
+    v->flags = hidden;
+    v->hiddenNumber_ = ++hiddenCount_;
+    v->name.assign("__H" + formatInt(static_cast<long long>(hiddenCount_)));
+    hiddenIndex_.emplace(v->hiddenNumber_, v);
+    v->value = std::make_unique<Real>();
+    v->value->owner = v;
+    return v;
+}
+
+void VarTable::setPendingName(Var* v, const Text& pending) {
+    if (v->pendingName_.empty()) {
+        pendingVars_.push_back(v);
+    }
+    v->pendingName_ = pending;
+    auto [it, inserted] = pendingIndex_.try_emplace(pending.str(), v);
+    if (!inserted && v->serial_ < it->second->serial_) {
+        it->second = v;
+    }
+}
+
+void VarTable::clearPendingNames() {
+    for (Var* v : pendingVars_) {
+        v->pendingName_.assign("");
+    }
+    pendingVars_.clear();
+    pendingIndex_.clear();
+}
+
+void VarTable::repairVars() {
+    for (Var* v = head_; v != nullptr; v = v->next_) {
+        if (!v->value) {
+            v->setKind(ValueKind::real);
+        }
+    }
+    clearPendingNames();
+}
+
+void VarTable::retireValue(std::unique_ptr<Value> value) { retired_.push_back(std::move(value)); }
+
+void VarTable::releaseRetiredValues() { retired_.clear(); }
+
+void VarTable::collectGarbage() {
+    releaseRetiredValues();
+    for (Var* v = head_; v != nullptr; v = v->next_) {
+        v->flags = static_cast<std::uint8_t>(v->flags & ~marked);
+    }
+    MarkStack stack;
+    for (Var* root = head_; root != nullptr; root = root->next_) {
+        if (!root->isNamed() || root->isMarked()) {
+            continue;
+        }
+        root->flags |= marked;
+        stack.push_back(root);
+        while (!stack.empty()) {
+            Var* v = stack.back();
+            stack.pop_back();
+            if (v->value) {
+                v->value->mark(stack);
+            }
+        }
+    }
+    Var* v = head_;
+    while (v != nullptr) {
+        Var* following = v->next_;
+        if (!v->isMarked()) {
+            unlink(v);
+            if (v->hiddenNumber_ != 0) {
+                hiddenIndex_.erase(v->hiddenNumber_);
+            }
+            ++collectedCount_;
+            delete v;
+        }
+        v = following;
+    }
+}
+
+void VarTable::createConstants() {
+    newNamedVar("ans");
+    cast<Real>(newNamedVar("pi")->value.get())->number = 3.141592653589793;
+    cast<Real>(newNamedVar("E")->value.get())->number = 2.718281828459045;
+}
+
+Real* newHiddenReal() { return cast<Real>(newHiddenVar()->setKind(ValueKind::real)); }
+String* newHiddenString() { return cast<String>(newHiddenVar()->setKind(ValueKind::string)); }
+List* newHiddenList() { return cast<List>(newHiddenVar()->setKind(ValueKind::list)); }
+Vec* newHiddenVec() { return cast<Vec>(newHiddenVar()->setKind(ValueKind::vec)); }
+Exp* newHiddenExp() { return cast<Exp>(newHiddenVar()->setKind(ValueKind::exp)); }
+
+Var* newRealVar(double number) {
+    Real* r = newHiddenReal();
+    r->number = number;
+    return r->owner;
+}
+
+void collectGarbage() { VarTable::instance().collectGarbage(); }
+
+void rebindDerivatives() {
+    FunctionEntry* der = findFunction("der");
+    FunctionEntry* bigDer = findFunction("DER");
+    if (der == nullptr || bigDer == nullptr) {
+        return;
+    }
+    for (Var* v = VarTable::instance().head(); v != nullptr; v = VarTable::next(v)) {
+        if (Exp* e = dynCast<Exp>(v->value.get()); e != nullptr && e->function == bigDer) {
+            e->function = der;
+        }
+    }
+}
+
+} // namespace velmora
