@@ -12,7 +12,6 @@ VELMORA_BUILTIN_HANDLERS(VELMORA_STUB_HANDLER)
 
 __attribute__((weak)) void registerRewriting() {}
 __attribute__((weak)) void registerRenderers() {}
-__attribute__((weak)) double* selectMode(const char*) { return nullptr; }
 __attribute__((weak)) bool loadSeed() { return false; }
 __attribute__((weak)) int drawRandom() { return 0; }
 __attribute__((weak)) void showVar(Var*) {}
