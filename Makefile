@@ -1,9 +1,13 @@
 # Two commands work on a fresh machine: `make run` and `make test`.
 BUILD_DIR ?= build
+SANITIZE_DIR ?= build-asan
+FUZZ_DIR ?= build-fuzz
+# Seconds of fuzzing for `make fuzz`.
+FUZZ_SECONDS ?= 600
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build configure golden-update clean
+.PHONY: run test build configure sanitize-build golden-update fuzz clean
 
 configure:
 	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
@@ -14,8 +18,28 @@ build: configure
 run: build
 	./$(BUILD_DIR)/velmora
 
-test: build
+# The same suite twice: the release build, then AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize-build:
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+
+test: build sanitize-build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+
+# Fuzzes the line driver for FUZZ_SECONDS, starting from every golden transcript and every
+# input that once crashed it; new crashes land in $(FUZZ_DIR)/artifacts.
+fuzz:
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target velmora_fuzz
+	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/seeds $(FUZZ_DIR)/artifacts
+	find tests/golden -name '*.in' -exec cp {} $(FUZZ_DIR)/seeds/ \;
+	cp tests/fuzz-regressions/* $(FUZZ_DIR)/seeds/ 2>/dev/null || true
+	$(FUZZ_DIR)/velmora_fuzz $(FUZZ_DIR)/corpus $(FUZZ_DIR)/seeds -max_total_time=$(FUZZ_SECONDS) \
+		-max_len=4096 -timeout=20 -rss_limit_mb=4096 -artifact_prefix=$(FUZZ_DIR)/artifacts/ \
+		-print_final_stats=1
 
 # Rewrites the expected output of every golden transcript; read the diff before committing.
 golden-update: build

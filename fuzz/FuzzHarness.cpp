@@ -1,0 +1,79 @@
+#include "FuzzHarness.h"
+
+#include "builtins/Settings.h"
+#include "shell/Dialogue.h"
+#include "shell/LineDriver.h"
+#include "text/Text.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+constexpr std::size_t kLineLimit = 299;
+
+void prepare() {
+    static bool ready = false;
+    if (ready) {
+        return;
+    }
+    ready = true;
+    // The seed file is written in the working directory: keep it out of the source tree.
+    char dir[] = "/tmp/velmora-fuzz-XXXXXX";
+    if (mkdtemp(dir) != nullptr && chdir(dir) == 0) {
+        std::atexit([] { std::remove("random.txt"); });
+    }
+    if (std::getenv("VELMORA_FUZZ_VERBOSE") == nullptr) {
+        std::freopen("/dev/null", "w", stdout);
+    }
+    startUp();
+}
+
+// Raised scan settings are work a user asks for; a fuzzer must not wait for it.
+void boundSettings() {
+    if (!(scanQuality <= 1000 && scanQuality >= -1000)) {
+        scanQuality = 100;
+    }
+    if (!(scanDepth <= 4 && scanDepth >= -4)) {
+        scanDepth = 2;
+    }
+}
+
+} // namespace
+
+void runFuzzInput(const std::uint8_t* data, std::size_t size) {
+    prepare();
+    std::string line;
+    auto flush = [&line] {
+        line.resize(std::char_traits<char>::length(line.c_str()));
+        if (!startsWith(line.c_str(), "exit") && !startsWith(line.c_str(), "help")) {
+            runLine(line.c_str());
+            boundSettings();
+        }
+        line.clear();
+    };
+    for (std::size_t i = 0; i < size; ++i) {
+        char ch = static_cast<char>(data[i]);
+        if (ch == '\n') {
+            flush();
+            continue;
+        }
+        line.push_back(ch);
+        if (line.size() == kLineLimit) {
+            flush();
+        }
+    }
+    if (!line.empty()) {
+        flush();
+    }
+    scanQuality = 100;
+    scanDepth = 2;
+    stepSize = 0.00000001;
+    angleFactor = 1;
+}
+
+} // namespace velmora
