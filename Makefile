@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 600
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build configure sanitize-build golden-update fuzz clean
+.PHONY: run test build configure sanitize-build golden-update fuzz bench clean
 
 configure:
 	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
@@ -40,6 +40,14 @@ fuzz:
 	$(FUZZ_DIR)/velmora_fuzz $(FUZZ_DIR)/corpus $(FUZZ_DIR)/seeds -max_total_time=$(FUZZ_SECONDS) \
 		-max_len=4096 -timeout=20 -rss_limit_mb=4096 -artifact_prefix=$(FUZZ_DIR)/artifacts/ \
 		-print_final_stats=1
+
+# Benchmarks of one line, one scan sample and start-up, then whole runs beside bc and python3.
+BENCH_DIR ?= build-bench
+bench:
+	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON -DVELMORA_TESTS=OFF
+	cmake --build $(BENCH_DIR) -j $(JOBS)
+	VELMORA_BINARY=$(CURDIR)/$(BENCH_DIR)/velmora $(BENCH_DIR)/velmora_bench
+	bash bench/workloads.sh $(BENCH_DIR)/velmora
 
 # Rewrites the expected output of every golden transcript; read the diff before committing.
 golden-update: build

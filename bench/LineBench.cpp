@@ -1,0 +1,97 @@
+// Costs of the work one line does: a typical line end to end, one sample of a numeric scan,
+// and the start-up of the whole program.
+#include "shell/Dialogue.h"
+#include "shell/LineDriver.h"
+#include "values/Exp.h"
+#include "values/Real.h"
+#include "values/String.h"
+#include "values/Var.h"
+#include "values/VarTable.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void prepare() {
+    static bool ready = false;
+    if (ready) {
+        return;
+    }
+    ready = true;
+    char dir[] = "/tmp/velmora-bench-XXXXXX";
+    if (mkdtemp(dir) == nullptr || chdir(dir) != 0) {
+        std::abort();
+    }
+    std::freopen("/dev/null", "w", stdout);
+    velmora::startUp();
+    velmora::runLine("a=1.5");
+}
+
+// Compile, build, both pictures and the collection of one line.
+void typicalLine(benchmark::State& state) {
+    prepare();
+    for (auto _ : state) {
+        velmora::runLine("sin(a*2+3)/(a+1)");
+    }
+}
+BENCHMARK(typicalLine);
+
+void assignmentLine(benchmark::State& state) {
+    prepare();
+    for (auto _ : state) {
+        velmora::runLine("b=a*2+3");
+    }
+}
+BENCHMARK(assignmentLine);
+
+// One evaluation of a scanned formula at a new point, as the numeric builtins do it.
+void scanSample(benchmark::State& state) {
+    prepare();
+    using namespace velmora;
+    String* text = newHiddenString();
+    text->text.assign("sin(x)*x^2");
+    Exp* formula = text->asExp();
+    Var* x = findVar("x");
+    auto* point = cast<Real>(x->setKind(ValueKind::real));
+    double t = 0;
+    for (auto _ : state) {
+        point->number = t;
+        t += 1e-6;
+        benchmark::DoNotOptimize(formula->asReal()->number);
+        if (VarTable::instance().size() > 100000) {
+            state.PauseTiming();
+            runLine("0");
+            text = newHiddenString();
+            text->text.assign("sin(x)*x^2");
+            formula = text->asExp();
+            point = cast<Real>(x->setKind(ValueKind::real));
+            state.ResumeTiming();
+        }
+    }
+}
+BENCHMARK(scanSample);
+
+// The program from exec to exit, reading only "exit".
+void startAndQuit(benchmark::State& state) {
+    const char* binary = std::getenv("VELMORA_BINARY");
+    if (binary == nullptr) {
+        state.SkipWithError("VELMORA_BINARY is not set");
+        return;
+    }
+    std::string command = std::string("echo exit | ") + binary + " >/dev/null";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("velmora failed");
+            return;
+        }
+    }
+}
+BENCHMARK(startAndQuit)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

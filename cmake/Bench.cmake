@@ -1,0 +1,7 @@
+# Benchmarks, built on request only (make bench).
+option(VELMORA_BENCH "Build the benchmarks" OFF)
+if(VELMORA_BENCH)
+    find_package(benchmark REQUIRED)
+    add_executable(velmora_bench ${CMAKE_SOURCE_DIR}/bench/LineBench.cpp)
+    target_link_libraries(velmora_bench PRIVATE velmora_core benchmark::benchmark)
+endif()
