@@ -1,8 +1,64 @@
 #pragma once
 
+#include "display/Canvas.h"
+#include "text/Text.h"
+#include "values/Forward.h"
+
+#include <vector>
+
 namespace velmora {
 
-// Fills the renderer registry; called once at start-up.
+// Columns of a picture row printed before "..." cuts it.
+inline constexpr int displayWidthLimit = 73;
+
+// Draws one expression node onto an empty target canvas.
+using Renderer = void (*)(Exp* node, Canvas& target);
+
+struct RendererEntry {
+    Renderer renderer = nullptr;
+    std::vector<Text> names;
+};
+
+// Which renderer draws the nodes of which function name. Names are matched in the order of
+// the entries, and within an entry in the order they were added; the first match wins.
+class RendererRegistry {
+public:
+    static RendererRegistry& instance();
+
+    void registerRenderer(Renderer renderer, const char* name);
+    Renderer findRenderer(const char* name) const;
+    void setDefault(Renderer renderer) { defaultRenderer_ = renderer; }
+    void clear() { entries_.clear(); }
+    const std::vector<RendererEntry>& entries() const { return entries_; }
+
+private:
+    std::vector<RendererEntry> entries_;
+    Renderer defaultRenderer_ = nullptr;
+};
+
+inline void registerRenderer(Renderer renderer, const char* name) {
+    RendererRegistry::instance().registerRenderer(renderer, name);
+}
+inline Renderer findRenderer(const char* name) {
+    return RendererRegistry::instance().findRenderer(name);
+}
+
+// Fills the renderer registry; called once at start-up. Calling it again starts afresh.
 void registerRenderers();
+
+// Draws the Var onto the empty canvas. Inside a picture a named Var is drawn by its name;
+// `force` draws it by its value, as at the top of a result. Any Var named "about", at any
+// depth, is drawn as the about box.
+void layoutVar(Var* var, Canvas& canvas, bool force);
+// Encloses the picture in brackets: "[ " and " ]" on one row, drawn tall brackets otherwise.
+void bracketCanvas(Canvas& canvas);
+// Whether the operand binds more loosely than the parent's operator. Looks through plain
+// reference nodes to the value, also for a named operand that is drawn by its name.
+bool needsBrackets(Exp* parent, Var* operand);
+void renderAbout(Canvas& canvas);
+// Appends "  [type]" and one blank on the picture's middle row.
+void addTypeLabel(Canvas& canvas, Var* var);
+// Each row after indent blanks; a row of displayWidthLimit columns or more is cut with "...".
+void printCanvas(const Canvas& canvas, int indent);
 
 } // namespace velmora

@@ -1,0 +1,166 @@
+#include "display/Canvas.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace velmora {
+
+void Canvas::release() {
+    std::string().swap(cells_);
+    width_ = 0;
+    height_ = 0;
+}
+
+void Canvas::resize(int width, int height) {
+    release();
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    cells_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), ' ');
+}
+
+void Canvas::reshape(int width, int height) {
+    Canvas grown;
+    grown.resize(width, height);
+    grown.blit(0, 0, *this);
+    swapWith(grown);
+}
+
+void Canvas::setText(const char* text) {
+    setText(std::string_view(text));
+}
+
+void Canvas::setText(std::string_view text) {
+    // A text past the signed 32-bit width is cut; no picture gets near that in practice.
+    constexpr std::size_t kMaxWidth = 0x7fffffff;
+    text = text.substr(0, std::min(text.size(), kMaxWidth));
+    resize(static_cast<int>(text.size()), 1);
+    cells_.assign(text);
+}
+
+void Canvas::putText(int col, int row, const char* text) {
+    putText(col, row, std::string_view(text));
+}
+
+void Canvas::putText(int col, int row, std::string_view text) {
+    if (row < 0 || row >= height_) {
+        return;
+    }
+    // Columns are walked as long long so that a text starting far left cannot overflow.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        long long x = static_cast<long long>(col) + static_cast<long long>(i);
+        if (x >= width_) {
+            return;
+        }
+        if (x >= 0) {
+            cells_[offset(static_cast<int>(x), row)] = text[i];
+        }
+    }
+}
+
+void Canvas::drawLine(int col, int row, int dx, int dy, int length) {
+    char ch = lineChar(dx, dy);
+    for (int k = 0; k < length; ++k) {
+        long long x = static_cast<long long>(col) + static_cast<long long>(k) * dx;
+        long long y = static_cast<long long>(row) + static_cast<long long>(k) * dy;
+        if (x >= 0 && x < width_ && y >= 0 && y < height_) {
+            cells_[offset(static_cast<int>(x), static_cast<int>(y))] = ch;
+        }
+    }
+}
+
+void Canvas::blit(int col, int row, const Canvas& source) {
+    for (int y = 0; y < source.height_; ++y) {
+        long long targetY = static_cast<long long>(row) + y;
+        if (targetY < 0) {
+            continue;
+        }
+        if (targetY >= height_) {
+            return;
+        }
+        for (int x = 0; x < source.width_; ++x) {
+            long long targetX = static_cast<long long>(col) + x;
+            if (targetX < 0) {
+                continue;
+            }
+            if (targetX >= width_) {
+                break;
+            }
+            cells_[offset(static_cast<int>(targetX), static_cast<int>(targetY))] =
+                source.cells_[source.offset(x, y)];
+        }
+    }
+}
+
+void Canvas::swapWith(Canvas& other) {
+    cells_.swap(other.cells_);
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+}
+
+void Canvas::put(int col, int row, char ch) {
+    if (contains(col, row)) {
+        cells_[offset(col, row)] = ch;
+    }
+}
+
+char Canvas::at(int col, int row) const {
+    return contains(col, row) ? cells_[offset(col, row)] : ' ';
+}
+
+std::string_view Canvas::row(int y) const {
+    if (y < 0 || y >= height_) {
+        return {};
+    }
+    return std::string_view(cells_).substr(offset(0, y), static_cast<std::size_t>(width_));
+}
+
+char lineChar(int dx, int dy) {
+    // Keyed by 3·dx + dy, which tells the eight unit steps apart.
+    if (dx < -1 || dx > 1 || dy < -1 || dy > 1) {
+        return '?';
+    }
+    switch (3 * dx + dy) {
+    case 1:
+    case -1:
+        return kVerticalLine;
+    case 3:
+    case -3:
+        return kHorizontalLine;
+    case 2:
+    case -2:
+        return '/';
+    case 4:
+    case -4:
+        return '\\';
+    default:
+        return '?';
+    }
+}
+
+char cornerChar(bool up, bool down, bool right, bool left) {
+    // The foot of a root sign must win over the plain down-and-left corner.
+    if (up && down && left && !right) {
+        return kFootCorner;
+    }
+    if (down && right) {
+        return kTopLeftCorner;
+    }
+    if (up && right) {
+        return kBottomLeftCorner;
+    }
+    if (down && left) {
+        return kTopRightCorner;
+    }
+    if (up && left) {
+        return kBottomRightCorner;
+    }
+    return '?';
+}
+
+int centre(int total, int size) {
+    // In 64 bits the difference cannot overflow; its half always fits back into int.
+    long long difference = static_cast<long long>(total) - static_cast<long long>(size);
+    return static_cast<int>(difference / 2);
+}
+
+} // namespace velmora

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+// Line and corner cells are code page 437 bytes, the console's own, so a picture shows
+// line-drawing glyphs when its rows reach the console unchanged.
+inline constexpr char kVerticalLine = static_cast<char>(179);
+inline constexpr char kFootCorner = static_cast<char>(180);
+inline constexpr char kTopRightCorner = static_cast<char>(191);
+inline constexpr char kBottomLeftCorner = static_cast<char>(192);
+inline constexpr char kHorizontalLine = static_cast<char>(196);
+inline constexpr char kBottomRightCorner = static_cast<char>(217);
+inline constexpr char kTopLeftCorner = static_cast<char>(218);
+
+// A rectangle of single-byte cells, row-major, built bottom-up: each sub-picture on its own
+// canvas, then copied into its parent. Every write is clipped to the rectangle, so no
+// operation fails; negative sizes count as 0.
+class Canvas {
+public:
+    Canvas() = default;
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    void release();
+    // Discards the content and fills the new grid with spaces.
+    void resize(int width, int height);
+    // Keeps the content at the top left: grows with spaces, shrinks by cropping.
+    void reshape(int width, int height);
+    // One row holding the text; an empty text gives width 0 and height 1.
+    void setText(const char* text);
+    void setText(std::string_view text);
+    void putText(int col, int row, const char* text);
+    void putText(int col, int row, std::string_view text);
+    void drawLine(int col, int row, int dx, int dy, int length);
+    // Opaque copy: spaces of the source overwrite what was there.
+    void blit(int col, int row, const Canvas& source);
+    void swapWith(Canvas& other);
+
+    void put(int col, int row, char ch);
+    // A space outside the rectangle.
+    char at(int col, int row) const;
+    std::string_view row(int y) const;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    bool contains(int col, int row) const {
+        return col >= 0 && col < width_ && row >= 0 && row < height_;
+    }
+    std::size_t offset(int col, int row) const {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(width_) +
+               static_cast<std::size_t>(col);
+    }
+
+    std::string cells_;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+// The line cell for one unit step (dx, dy); "?" for any other step.
+char lineChar(int dx, int dy);
+// The corner cell where a line continues in the given directions; "?" when no corner fits.
+char cornerChar(bool up, bool down, bool right, bool left);
+// The offset that centres an extent of size inside total; negative when size exceeds total
+// by three or more, so that the part is clipped on both sides.
+int centre(int total, int size);
+
+} // namespace velmora

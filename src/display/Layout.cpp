@@ -1,0 +1,235 @@
+#include "display/Layout.h"
+
+#include "compiler/FunctionRegistry.h"
+#include "display/Renderers.h"
+#include "shell/Console.h"
+#include "values/Container.h"
+#include "values/DepthGuard.h"
+#include "values/Exp.h"
+#include "values/Real.h"
+#include "values/String.h"
+#include "values/Var.h"
+#include "values/VarTable.h"
+
+#include <algorithm>
+#include <deque>
+#include <string>
+
+namespace velmora {
+
+RendererRegistry& RendererRegistry::instance() {
+    static RendererRegistry registry;
+    return registry;
+}
+
+void RendererRegistry::registerRenderer(Renderer renderer, const char* name) {
+    for (RendererEntry& entry : entries_) {
+        if (entry.renderer == renderer) {
+            entry.names.emplace_back(name);
+            return;
+        }
+    }
+    RendererEntry entry;
+    entry.renderer = renderer;
+    entry.names.emplace_back(name);
+    entries_.push_back(std::move(entry));
+}
+
+Renderer RendererRegistry::findRenderer(const char* name) const {
+    for (const RendererEntry& entry : entries_) {
+        for (const Text& entryName : entry.names) {
+            if (entryName.equals(name)) {
+                return entry.renderer;
+            }
+        }
+    }
+    // Before start-up has filled the registry every node still has a picture.
+    return defaultRenderer_ != nullptr ? defaultRenderer_ : renderCall;
+}
+
+void registerRenderers() {
+    RendererRegistry& registry = RendererRegistry::instance();
+    registry.clear();
+    registerRenderer(renderChain, "+");
+    registerRenderer(renderChain, "*");
+    registerRenderer(renderInfix, "=");
+    registerRenderer(renderTight, ".");
+    registerRenderer(renderInfix, "==");
+    registerRenderer(renderInfix, "!=");
+    registerRenderer(renderInfix, "<");
+    registerRenderer(renderInfix, ">");
+    registerRenderer(renderInfix, ">=");
+    registerRenderer(renderInfix, "<=");
+    registerRenderer(renderInfix, "<<");
+    registerRenderer(renderInfix, ">>");
+    registerRenderer(renderFraction, "/");
+    registerRenderer(renderPower, "^");
+    registerRenderer(renderRoot, "sqrt");
+    registerRenderer(renderMinus, "-");
+    registerRenderer(renderAbs, "abs");
+    registerRenderer(renderLog, "log");
+    registerRenderer(renderDerivative, "der");
+    registerRenderer(renderDerivative, "DER");
+    registry.setDefault(renderCall);
+}
+
+namespace {
+
+// Widths of long sequences are summed in 64 bits and kept inside the canvas's int range.
+int clampExtent(long long extent) {
+    constexpr long long kMaxExtent = 0x7fffffff;
+    return static_cast<int>(std::clamp(extent, 0LL, kMaxExtent));
+}
+
+// Lists and vectors look the same: items side by side, centred on the tallest, separated by
+// ", " and enclosed in brackets.
+void layoutSequence(Container* sequence, Canvas& canvas) {
+    std::deque<Canvas> itemCanvases;
+    long long width = 0;
+    int height = 1;
+    for (int i = 0; i < sequence->count(); ++i) {
+        Canvas& item = itemCanvases.emplace_back();
+        layoutVar(sequence->items[static_cast<std::size_t>(i)], item, false);
+        width += item.width() + (i > 0 ? 2 : 0);
+        height = std::max(height, item.height());
+    }
+    canvas.resize(clampExtent(width), height);
+    long long x = 0;
+    for (std::size_t i = 0; i < itemCanvases.size(); ++i) {
+        const Canvas& item = itemCanvases[i];
+        canvas.blit(clampExtent(x), centre(height, item.height()), item);
+        x += item.width();
+        if (i + 1 < itemCanvases.size()) {
+            canvas.putText(clampExtent(x), centre(height, 1), ",");
+            x += 2;
+        }
+    }
+    bracketCanvas(canvas);
+}
+
+void layoutValue(Value* value, Canvas& canvas) {
+    switch (value->kind) {
+    case ValueKind::string:
+        canvas.setText(cast<String>(value)->text.str());
+        return;
+    case ValueKind::real:
+        // Through asString, which makes one hidden String per drawing.
+        canvas.setText(value->asString()->text.str());
+        return;
+    case ValueKind::list:
+    case ValueKind::vec:
+        layoutSequence(cast<Container>(value), canvas);
+        return;
+    case ValueKind::exp: {
+        auto* node = cast<Exp>(value);
+        if (node->function == nullptr) {
+            if (node->argument == nullptr) {
+                canvas.setText("?");
+                return;
+            }
+            layoutVar(node->argument, canvas, false);
+            return;
+        }
+        findRenderer(node->function->name.c_str())(node, canvas);
+        return;
+    }
+    }
+    canvas.setText("?");
+}
+
+} // namespace
+
+void layoutVar(Var* var, Canvas& canvas, bool force) {
+    DepthGuard guard;
+    if (var->name.equals("about")) {
+        renderAbout(canvas);
+        return;
+    }
+    if (var->isNamed() && !force) {
+        canvas.setText(var->name.str());
+        return;
+    }
+    if (!var->value) {
+        canvas.setText("?");
+        return;
+    }
+    layoutValue(var->value.get(), canvas);
+}
+
+void bracketCanvas(Canvas& canvas) {
+    int width = canvas.width();
+    int height = canvas.height();
+    int right = clampExtent(static_cast<long long>(width) + 3);
+    Canvas framed;
+    framed.resize(clampExtent(static_cast<long long>(width) + 4), height);
+    framed.blit(2, 0, canvas);
+    if (height == 1) {
+        framed.put(0, 0, '[');
+        framed.put(right, 0, ']');
+    } else {
+        framed.drawLine(0, 0, 0, 1, height);
+        framed.drawLine(right, 0, 0, 1, height);
+        framed.put(0, 0, cornerChar(false, true, true, false));
+        framed.put(0, height - 1, cornerChar(true, false, true, false));
+        framed.put(right, 0, cornerChar(false, true, false, true));
+        framed.put(right, height - 1, cornerChar(true, false, false, true));
+    }
+    canvas.swapWith(framed);
+}
+
+bool needsBrackets(Exp* parent, Var* operand) {
+    // A plain reference node can lead back to itself through a named Var (x = x); no chain
+    // without a cycle is longer than the table, so a longer walk has found a cycle.
+    std::size_t steps = VarTable::instance().size() + 1;
+    Value* value = operand != nullptr ? operand->value.get() : nullptr;
+    while (auto* node = dynCast<Exp>(value)) {
+        if (node->function != nullptr) {
+            return parent->function->precedence > node->function->precedence;
+        }
+        if (node->argument == nullptr || steps-- == 0) {
+            return false;
+        }
+        value = node->argument->value.get();
+    }
+    return false;
+}
+
+void renderAbout(Canvas& canvas) {
+    constexpr int kWidth = 31;
+    constexpr int kHeight = 5;
+    canvas.reshape(kWidth, kHeight);
+    canvas.putText(0, 0, "Velmora 0.5.7");
+    canvas.putText(5, 2, "Symbolic calculator");
+    canvas.putText(5, 4, "Free software, GPL-3.0+");
+}
+
+void addTypeLabel(Canvas& canvas, Var* var) {
+    Text type("type");
+    if (var->value) {
+        var->value->typeName(type);
+    }
+    std::string label = "  [" + type.str() + "]";
+    int width = canvas.width();
+    int height = canvas.height();
+    canvas.reshape(
+        clampExtent(static_cast<long long>(width) + static_cast<long long>(label.size()) + 1),
+        height);
+    canvas.putText(width, centre(height, 1), label);
+}
+
+void printCanvas(const Canvas& canvas, int indent) {
+    std::string margin(static_cast<std::size_t>(std::max(indent, 0)), ' ');
+    for (int y = 0; y < canvas.height(); ++y) {
+        writeText(margin);
+        std::string_view row = canvas.row(y);
+        if (canvas.width() < displayWidthLimit) {
+            writePictureRow(row);
+        } else {
+            writePictureRow(row.substr(0, displayWidthLimit));
+            writeText("...");
+        }
+        writeLineEnd();
+    }
+}
+
+} // namespace velmora
