@@ -1,0 +1,225 @@
+// The arithmetic operators and "dot". Operands arrive unevaluated and are converted when they
+// are needed; results are always fresh hidden Vars, except that "+" and "*" hand back an
+// argument that is not a List.
+#include "builtins/Arguments.h"
+#include "builtins/Handlers.h"
+#include "shell/Error.h"
+#include "shell/Messages.h"
+#include "values/Container.h"
+#include "values/Real.h"
+#include "values/Var.h"
+#include "values/VarTable.h"
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+// Evaluations that may lead from one non-numeric value to the next before an operand counts
+// as not addable. A chain such as a String whose evaluation assigns a String keeps yielding
+// fresh values and would otherwise never end.
+constexpr int kMaxOperandSteps = 1000;
+
+double realOf(Var* v) { return v->value->asReal()->number; }
+
+// The item's value brought to a Real or a Vec by evaluating it again and again. A value that
+// evaluates to itself does not get there.
+Value* addableValue(Var* item) {
+    Value* value = item->value.get();
+    for (int step = 0; !isa<Real>(value) && !isa<Vec>(value); ++step) {
+        Value* next = value->evaluate();
+        if (next == value || step == kMaxOperandSteps) {
+            throw Error(ErrorCode::custom, kMsgCantBeAdded, value);
+        }
+        value = next;
+    }
+    return value;
+}
+
+// The Reals of an accumulator vector. The accumulator is made here and reachable from nowhere
+// else, so its Reals stay in place while operands are evaluated.
+struct VectorAccumulator {
+    Vec* vec = nullptr;
+    std::vector<Real*> reals;
+
+    Real* appendReal() {
+        Real* r = newHiddenReal();
+        vec->append(r->owner);
+        reals.push_back(r);
+        return r;
+    }
+};
+
+// A vector of fresh Reals, each the item's number times the factor. The items are indexed
+// afresh after every conversion, since converting one may change the vector.
+VectorAccumulator scaledCopy(Vec* source, double factor) {
+    VectorAccumulator acc;
+    acc.vec = newHiddenVec();
+    for (long long j = 0; j < source->count(); ++j) {
+        Real* r = acc.appendReal();
+        r->number = realOf(source->at(j)) * factor;
+    }
+    return acc;
+}
+
+} // namespace
+
+Var* powerHandler(Var* argument) {
+    List* args = argumentList(powerHandler, argument, 2);
+    Real* result = newHiddenReal();
+    double base = realOf(args->at(0));
+    double exponent = realOf(args->at(1));
+    result->number = std::pow(base, exponent);
+    return result->owner;
+}
+
+Var* divideHandler(Var* argument) {
+    List* args = argumentList(divideHandler, argument, 2);
+    Real* divisor = args->at(1)->value->asReal();
+    // A NaN divisor counts as zero: the unordered comparison is taken as equal.
+    if (!(divisor->number < 0.0 || divisor->number > 0.0)) {
+        throw Error(ErrorCode::dividedByZero, divisor);
+    }
+    double d = divisor->number;
+    Real* result = newHiddenReal();
+    result->number = realOf(args->at(0)) / d;
+    return result->owner;
+}
+
+Var* minusHandler(Var* argument) {
+    if (argument == nullptr) {
+        throw Error(ErrorCode::incorrectArguments, minusHandler, nullptr);
+    }
+    if (!isa<List>(argument->value.get())) {
+        Real* result = newHiddenReal();
+        result->number = -realOf(argument);
+        return result->owner;
+    }
+    List* args = argumentList(minusHandler, argument, 2);
+    Real* result = newHiddenReal();
+    double left = realOf(args->at(0));
+    double right = realOf(args->at(1));
+    result->number = left - right;
+    return result->owner;
+}
+
+Var* plusHandler(Var* argument) {
+    if (argument == nullptr) {
+        throw Error(ErrorCode::incorrectArguments, plusHandler, nullptr);
+    }
+    auto* args = dynCast<List>(argument->value.get());
+    if (args == nullptr) {
+        return argument;
+    }
+    Real* realSum = nullptr;
+    VectorAccumulator vectorSum;
+    for (long long i = 0; i < args->count(); ++i) {
+        Value* value = addableValue(args->at(i));
+        if (auto* real = dynCast<Real>(value)) {
+            if (vectorSum.vec != nullptr) {
+                throw Error(ErrorCode::custom, kMsgCantAddRealsAndVectors, args);
+            }
+            if (realSum == nullptr) {
+                realSum = newHiddenReal();
+            }
+            realSum->number += real->number;
+            continue;
+        }
+        Vec* item = value->asVec();
+        if (realSum != nullptr) {
+            throw Error(ErrorCode::custom, kMsgCantAddRealsAndVectors, args);
+        }
+        if (vectorSum.vec == nullptr) {
+            vectorSum.vec = newHiddenVec();
+            for (int j = 0; j < item->count(); ++j) {
+                vectorSum.appendReal();
+            }
+        }
+        if (static_cast<std::size_t>(item->count()) != vectorSum.reals.size()) {
+            throw Error(ErrorCode::vectorSize, item);
+        }
+        for (std::size_t j = 0; j < vectorSum.reals.size(); ++j) {
+            vectorSum.reals[j]->number += realOf(item->at(static_cast<long long>(j)));
+        }
+    }
+    if (realSum != nullptr) {
+        return realSum->owner;
+    }
+    if (vectorSum.vec != nullptr) {
+        return vectorSum.vec->owner;
+    }
+    return newHiddenReal()->owner;
+}
+
+Var* timesHandler(Var* argument) {
+    if (argument == nullptr) {
+        throw Error(ErrorCode::incorrectArguments, timesHandler, nullptr);
+    }
+    auto* args = dynCast<List>(argument->value.get());
+    if (args == nullptr) {
+        return argument;
+    }
+    // At most one of the two accumulators exists at any moment.
+    Real* realProduct = nullptr;
+    VectorAccumulator vectorProduct;
+    for (long long i = 0; i < args->count(); ++i) {
+        Value* value = addableValue(args->at(i));
+        if (auto* real = dynCast<Real>(value)) {
+            double factor = real->number;
+            if (vectorProduct.vec != nullptr) {
+                for (Real* r : vectorProduct.reals) {
+                    r->number *= factor;
+                }
+                continue;
+            }
+            if (realProduct == nullptr) {
+                realProduct = newHiddenReal();
+                realProduct->number = 1.0;
+            }
+            realProduct->number *= factor;
+            continue;
+        }
+        Vec* item = value->asVec();
+        if (realProduct != nullptr) {
+            vectorProduct = scaledCopy(item, realProduct->number);
+            realProduct = nullptr;
+        } else if (vectorProduct.vec != nullptr) {
+            // Two vectors in a row multiply to their dot product.
+            List* pair = newHiddenList();
+            pair->append(vectorProduct.vec->owner);
+            pair->append(item->owner);
+            realProduct = dotHandler(pair->owner)->value->asReal();
+            vectorProduct = VectorAccumulator();
+        } else {
+            vectorProduct = scaledCopy(item, 1.0);
+        }
+    }
+    if (realProduct != nullptr) {
+        return realProduct->owner;
+    }
+    if (vectorProduct.vec != nullptr) {
+        return vectorProduct.vec->owner;
+    }
+    return newHiddenReal()->owner;
+}
+
+Var* dotHandler(Var* argument) {
+    List* args = argumentList(dotHandler, argument, 2);
+    Vec* left = args->at(0)->value->asVec();
+    Vec* right = args->at(1)->value->asVec();
+    Real* result = newHiddenReal();
+    if (left->count() != right->count()) {
+        throw Error(ErrorCode::vectorSize, args);
+    }
+    for (long long j = 0; j < left->count(); ++j) {
+        double a = realOf(left->at(j));
+        double b = realOf(right->at(j));
+        result->number += a * b;
+    }
+    return result->owner;
+}
+
+} // namespace velmora
