@@ -12,6 +12,7 @@
 #include "values/Var.h"
 #include "values/VarTable.h"
 
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -78,7 +79,8 @@ Exp* buildExpression(String* str) {
     VarTable& table = VarTable::instance();
     Exp* result = nullptr;
     std::vector<Exp*> immediate;
-    std::vector<Exp*> commas;
+    // Each "," node with the operand pair made for it; none when an operand was missing.
+    std::vector<std::pair<Exp*, List*>> commas;
     FunctionEntry* comma = rememberedEntries().comma;
     for (const Instruction& ins : instructions) {
         if (ins.op.empty()) {
@@ -92,28 +94,30 @@ Exp* buildExpression(String* str) {
         if (isImmediate(node->function)) {
             immediate.push_back(node);
         }
-        if (node->function != nullptr && node->function == comma) {
-            commas.push_back(node);
-        }
-        if (ins.left.empty()) {
-            continue;
-        }
-        if (ins.right.empty()) {
-            node->argument = operandVar(ins.left);
+        const bool isComma = node->function != nullptr && node->function == comma;
+        if (ins.left.empty() || ins.right.empty()) {
+            if (!ins.left.empty()) {
+                node->argument = operandVar(ins.left);
+            }
+            if (isComma) {
+                commas.emplace_back(node, nullptr);
+            }
             continue;
         }
         List* pair = newHiddenList();
         pair->append(operandVar(ins.left));
         pair->append(operandVar(ins.right));
         node->argument = pair->owner;
+        if (isComma) {
+            commas.emplace_back(node, pair);
+        }
     }
 
-    // Comma nodes were made in table order, so inner lists are spliced before outer ones.
-    for (Exp* node : commas) {
-        auto* pair = node->argument != nullptr ? dynCast<List>(node->argument->value.get())
-                                               : nullptr;
-        if (pair == nullptr || pair->count() != 2) {
-            table.clearPendingNames();
+    // Comma nodes were made in table order, so inner lists are spliced before outer ones. Only
+    // the pair built above counts: a lone operand that happens to hold a two-item list (an
+    // inner "," already spliced, or a named list) is still a missing item.
+    for (const auto& [node, pair] : commas) {
+        if (pair == nullptr) {
             throw Error(ErrorCode::custom, kMsgMissingListItem, nullptr);
         }
         Var* x = pair->items[0];

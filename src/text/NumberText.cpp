@@ -95,23 +95,28 @@ std::string formatInt(long long n) { return std::to_string(n); }
 namespace {
 
 // Values of 1e21 and more: d.dddddde+NN with the mantissa truncated, trailing zeros dropped.
+// Such doubles are integers, so their exact decimal digits decide the truncation: a rounded
+// conversion could carry into the last kept digit.
 std::string formatScientific(double x) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17e", x);
-    const char* e = std::strchr(buf, 'e');
-    std::string out(1, buf[0]);
-    std::string fraction(buf + 2, static_cast<std::size_t>(e - (buf + 2)));
-    if (static_cast<int>(fraction.size()) > fractionDigits) {
-        fraction.resize(fractionDigits > 0 ? static_cast<std::size_t>(fractionDigits) : 0);
+    char digits[400];
+    std::snprintf(digits, sizeof digits, "%.0f", x);
+    const std::size_t count = std::strlen(digits);
+    std::string fraction(digits + 1, count - 1);
+    const std::size_t kept = fractionDigits > 0 ? static_cast<std::size_t>(fractionDigits) : 0;
+    if (fraction.size() > kept) {
+        fraction.resize(kept);
     }
     while (!fraction.empty() && fraction.back() == '0') {
         fraction.pop_back();
     }
+    std::string out(1, digits[0]);
     if (!fraction.empty()) {
         out += '.';
         out += fraction;
     }
-    out += e;
+    char exponent[16];
+    std::snprintf(exponent, sizeof exponent, "e+%02d", static_cast<int>(count - 1));
+    out += exponent;
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace velmora {
@@ -45,6 +46,8 @@ private:
 std::size_t sizeWithNul(const char* s);
 void copyChars(const char* src, char* dst);
 bool sameText(const char* a, const char* b);
+// A copy of s in a new buffer of sizeWithNul(s) bytes, owned by the caller.
+std::unique_ptr<char[]> duplicate(const char* s);
 int indexOfChar(const char* s, char ch);
 bool startsWith(const char* s, const char* prefix);
 

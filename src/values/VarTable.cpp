@@ -8,6 +8,7 @@
 #include "values/String.h"
 #include "values/Var.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace velmora {
@@ -71,15 +72,13 @@ void VarTable::unlink(Var* v) {
     --size_;
 }
 
+// Each index holds, for its key, the earliest Var in table order; the answer is the earliest
+// of the three candidates, which is what a scan from the head meets first. Each candidate is
+// checked against the text again, so an entry can never answer for a Var that no longer
+// bears the key.
 Var* VarTable::findVar(const char* text) const {
-    Var* best = nullptr;
-    auto consider = [&best](Var* v) {
-        if (v != nullptr && (best == nullptr || v->serial_ < best->serial_)) {
-            best = v;
-        }
-    };
     if (*text == '\0') {
-        // Outside a build every pending name is empty, and no name is.
+        // Every hidden name and most pending names are non-empty: no index to consult.
         for (Var* v = head_; v != nullptr; v = v->next_) {
             if (v->name.empty() || v->pendingName_.empty()) {
                 return v;
@@ -87,15 +86,24 @@ Var* VarTable::findVar(const char* text) const {
         }
         return nullptr;
     }
-    if (auto it = namedIndex_.find(text); it != namedIndex_.end()) {
+    Var* best = nullptr;
+    auto consider = [&best](Var* v) {
+        if (best == nullptr || v->serial_ < best->serial_) {
+            best = v;
+        }
+    };
+    if (auto it = namedIndex_.find(text);
+        it != namedIndex_.end() && it->second->name.equals(text)) {
         consider(it->second);
     }
     if (std::uint64_t n = hiddenNumberOf(text); n != 0) {
-        if (auto it = hiddenIndex_.find(n); it != hiddenIndex_.end()) {
+        if (auto it = hiddenIndex_.find(n);
+            it != hiddenIndex_.end() && it->second->name.equals(text)) {
             consider(it->second);
         }
     }
-    if (auto it = pendingIndex_.find(text); it != pendingIndex_.end()) {
+    if (auto it = pendingIndex_.find(text);
+        it != pendingIndex_.end() && it->second->pendingName_.equals(text)) {
         consider(it->second);
     }
     return best;
@@ -122,13 +130,41 @@ Var* VarTable::newHiddenVar() {
 }
 
 void VarTable::setPendingName(Var* v, const Text& pending) {
-    if (v->pendingName_.empty()) {
-        pendingVars_.push_back(v);
+    dropPendingName(v);
+    if (pending.empty()) {
+        return;
     }
     v->pendingName_ = pending;
+    pendingVars_.push_back(v);
     auto [it, inserted] = pendingIndex_.try_emplace(pending.str(), v);
     if (!inserted && v->serial_ < it->second->serial_) {
         it->second = v;
+    }
+}
+
+// Forgets v's pending name; another Var of the same pending name takes over its index entry.
+void VarTable::dropPendingName(Var* v) {
+    if (v->pendingName_.empty()) {
+        return;
+    }
+    const std::string old = v->pendingName_.str();
+    v->pendingName_.assign("");
+    pendingVars_.erase(std::remove(pendingVars_.begin(), pendingVars_.end(), v),
+                       pendingVars_.end());
+    auto it = pendingIndex_.find(old);
+    if (it == pendingIndex_.end() || it->second != v) {
+        return;
+    }
+    pendingIndex_.erase(it);
+    Var* earliest = nullptr;
+    for (Var* other : pendingVars_) {
+        if (other->pendingName_.str() == old &&
+            (earliest == nullptr || other->serial_ < earliest->serial_)) {
+            earliest = other;
+        }
+    }
+    if (earliest != nullptr) {
+        pendingIndex_.emplace(old, earliest);
     }
 }
 
@@ -178,13 +214,31 @@ void VarTable::collectGarbage() {
         Var* following = v->next_;
         if (!v->isMarked()) {
             unlink(v);
-            if (v->hiddenNumber_ != 0) {
-                hiddenIndex_.erase(v->hiddenNumber_);
-            }
+            forget(v);
             ++collectedCount_;
             delete v;
         }
         v = following;
+    }
+}
+
+// Removes every index entry of a Var about to be destroyed. Named Vars are roots and no Var
+// carries a pending name between lines, so the last two cases guard only against misuse.
+void VarTable::forget(Var* v) {
+    if (v->hiddenNumber_ != 0) {
+        hiddenIndex_.erase(v->hiddenNumber_);
+    }
+    dropPendingName(v);
+    auto it = namedIndex_.find(v->name.str());
+    if (it == namedIndex_.end() || it->second != v) {
+        return;
+    }
+    namedIndex_.erase(it);
+    for (Var* other = head_; other != nullptr; other = other->next_) {
+        if (other != v && other->hiddenNumber_ == 0 && other->name.equals(v->name)) {
+            namedIndex_.emplace(other->name.str(), other);
+            return;
+        }
     }
 }
 

@@ -30,6 +30,7 @@ public:
     Var* newNamedVar(const char* text);
     // Appends a hidden Var "__H<n>" holding Real 0.
     Var* newHiddenVar();
+    // Sets (or, with the empty text, clears) the name under which findVar also finds v.
     void setPendingName(Var* v, const Text& pending);
     void clearPendingNames();
     void repairVars();
@@ -52,6 +53,8 @@ public:
 private:
     Var* appendVar(std::unique_ptr<Var> v);
     void unlink(Var* v);
+    void dropPendingName(Var* v);
+    void forget(Var* v);
 
     Var* head_ = nullptr;
     Var* tail_ = nullptr;
