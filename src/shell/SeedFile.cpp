@@ -2,8 +2,7 @@
 
 #include <cctype>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -50,30 +49,44 @@ std::optional<long long> leadingInteger(const std::string& text) {
 }
 
 bool writeSeed(long long seed) {
-    std::ofstream out(kSeedFileName, std::ios::binary | std::ios::trunc);
-    if (!out) {
+    std::FILE* out = std::fopen(kSeedFileName, "wb");
+    if (out == nullptr) {
         return false;
     }
-    out << seed;
-    out.close();
-    return !out.fail();
+    std::string text = std::to_string(seed);
+    bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    return std::fclose(out) == 0 && written;
+}
+
+// Stdio rather than streams: a read error (a directory in the file's place) must not throw.
+std::optional<std::string> readSeedFile() {
+    std::FILE* in = std::fopen(kSeedFileName, "rb");
+    if (in == nullptr) {
+        return std::nullopt;
+    }
+    std::string content;
+    char buffer[256];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+        content.append(buffer, got);
+    }
+    std::fclose(in);
+    return content;
 }
 
 } // namespace
 
 bool loadSeed() {
-    std::ifstream in(kSeedFileName, std::ios::binary);
-    if (!in) {
+    std::optional<std::string> content = readSeedFile();
+    if (!content) {
         if (!writeSeed(0)) {
             return false;
         }
         seedRandom(0);
         return true;
     }
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
     // Unreadable content counts as -1, so the run starts the cycle again at 0.
-    long long next = leadingInteger(content).value_or(-1) + 1;
+    long long next = leadingInteger(*content).value_or(-1) + 1;
     if (next < 0 || next > kLargestSeed) {
         next = 0;
     }
