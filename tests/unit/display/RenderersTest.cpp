@@ -1,0 +1,134 @@
+#include "display/Renderers.h"
+
+#include "DisplayFixture.h"
+#include "shell/Error.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+using test::picture;
+
+class RenderersTest : public test::DisplayTest {};
+
+TEST_F(RenderersTest, PicturesOfLines) {
+    struct Row {
+        const char* line;
+        std::vector<std::string_view> expect;
+    };
+    const Row rows[] = {
+        // Calls: a single operand is bracketed, a list brings its own brackets.
+        {"sin x", {"sin [ x ]"}},
+        {"sin(x, y)", {"sin [ x, y ]"}},
+        {"rand", {"rand()"}},
+        {"sin(1/2)", {"    ┌ 1 ┐", "sin │ ─ │", "    └ 2 ┘"}},
+        // Spaced and tight operators, centred on the taller operand.
+        {"x = 5", {"x = 5"}},
+        {"a == b", {"a == b"}},
+        {"a.b", {"a.b"}},
+        {"a < 1/2", {"    1", "a < ─", "    2"}},
+        // Brackets only where the operand binds more loosely.
+        {"(a + b) * c", {"[ a + b ] * c"}},
+        {"a + b * c", {"a + b * c"}},
+        {"a - (b - c)", {"a - b - c"}},
+        {"a * (b / c)", {"    b", "a * ─", "    c"}},
+        {"-x", {"- [ x ]"}},
+        // Fractions centre both parts over the wider one.
+        {"1/2", {"1", "─", "2"}},
+        {"10/3", {"10", "──", "3 "}},
+        {"1/(10 + 2)", {"  1   ", "──────", "10 + 2"}},
+        // Powers: the exponent above and right of the base.
+        {"x^2", {" 2", "x "}},
+        {"(1/2)^3", {"     3", "┌ 1 ┐ ", "│ ─ │ ", "└ 2 ┘ "}},
+        {"x^(1/2)", {" 1", " ─", " 2", "x "}},
+        {"(a + b)^2", {"         2", "[ a + b ] "}},
+        // Roots and bars.
+        {"sqrt x", {"┌─", "┤x"}},
+        {"sqrt(10/3)", {"┌──", "│10", "│──", "┤3 "}},
+        {"abs x", {"│x│"}},
+        {"abs(1/2)", {"│1│", "│─│", "│2│"}},
+        // Logarithms: the base is a subscript after "log".
+        {"log(2, x)", {"log  x", "   2  "}},
+        {"log(10, a + b)", {"log   [ a + b ]", "   10          "}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        EXPECT_EQ(drawn(lineExpression(row.line)), picture(row.expect));
+    }
+}
+
+TEST_F(RenderersTest, ChainsOverListsOfAnyLength) {
+    Var* a = symbol("a");
+    Var* b = symbol("b");
+    Var* c = symbol("c");
+    EXPECT_EQ(drawn(node("+", listOf({a, b, c}))), picture({"a + b + c"}));
+    // Items are centred on the tallest with the upper middle row for even heights.
+    EXPECT_EQ(drawn(node("*", listOf({a, lineExpression("b^2"), c}))),
+              picture({"a *  2 * c", "    b     "}));
+    // One item shows the list itself; no items give an empty picture.
+    EXPECT_EQ(drawn(node("+", listOf({a}))), picture({"[ a ]"}));
+    Canvas empty;
+    layoutVar(node("+", listOf({})), empty, true);
+    EXPECT_EQ(empty.width(), 0);
+    EXPECT_EQ(empty.height(), 0);
+    // A single operand that is not a list is drawn as a call.
+    EXPECT_EQ(drawn(node("+", a)), picture({"+ [ a ]"}));
+}
+
+TEST_F(RenderersTest, CallsWithoutArgumentShowEmptyParentheses) {
+    for (const char* name : {"+", "*", "-", "sqrt", "abs", "sin", "rand"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(drawn(node(name, nullptr)), std::vector<std::string>{std::string(name) + "()"});
+    }
+}
+
+TEST_F(RenderersTest, Derivative) {
+    // Entries of our own, so the pictures do not depend on where "der" sits in the registry;
+    // the renderer is found by the name.
+    FunctionEntry looseDer{Text("der"), nullptr, 8, kFlagPrefix | kFlagUnary};
+    FunctionEntry tightDer{Text("DER"), nullptr, 26, kFlagPrefix | kFlagUnary};
+    Var* x = symbol("x");
+    Var* square = lineExpression("x^2");
+
+    EXPECT_EQ(drawn(node(&looseDer, listOf({square, x}))), picture({"d   2", "── x ", "dx   "}));
+    // Wider than three columns is always bracketed.
+    EXPECT_EQ(drawn(node(&looseDer, listOf({lineExpression("sin x"), x}))),
+              picture({"d               ", "── [ sin [ x ] ]", "dx              "}));
+    // Narrow pictures are bracketed by precedence alone.
+    EXPECT_EQ(drawn(node(&tightDer, listOf({square, x}))),
+              picture({"d  ┌  2 ┐", "── └ x  ┘", "dx       "}));
+    EXPECT_EQ(drawn(node(&tightDer, listOf({x, x}))), picture({"d   ", "── x", "dx  "}));
+}
+
+TEST_F(RenderersTest, TwoOperandRenderersNeedATwoItemList) {
+    Var* a = symbol("a");
+    Var* real = newRealVar(1);
+    Var* three = listOf({a, a, a});
+    struct Row {
+        const char* function;
+        Var* argument;
+    };
+    const Row rows[] = {
+        {"<", real}, {"<", nullptr}, {"<", three}, {".", real},  {"^", listOf({a})},
+        {"/", real}, {"log", three}, {"=", a},     {"-", three},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.function);
+        try {
+            drawn(node(row.function, row.argument));
+            ADD_FAILURE() << "no error";
+        } catch (const Error& err) {
+            EXPECT_EQ(err.code, ErrorCode::incorrectArguments);
+            EXPECT_EQ(err.handler, nullptr);
+            EXPECT_EQ(reportLine(err).rfind("Incorrect arguments: ", 0), 0u);
+            Value* expectValue = row.argument != nullptr ? row.argument->value.get() : nullptr;
+            EXPECT_EQ(err.value, expectValue);
+        }
+    }
+}
+
+} // namespace
+} // namespace velmora
