@@ -1,0 +1,179 @@
+#include "rewrite/Derivative.h"
+
+#include "builtins/Arguments.h"
+#include "compiler/FunctionRegistry.h"
+#include "rewrite/Rule.h"
+#include "rewrite/Simplify.h"
+#include "shell/Error.h"
+#include "values/Container.h"
+#include "values/Exp.h"
+#include "values/Var.h"
+#include "values/VarTable.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kFunctionFlags = kFlagUnary | kFlagPrefix;
+
+FunctionEntry* derEntry = nullptr;
+FunctionEntry* symbolicDerEntry = nullptr;
+
+Var* makeCall(FunctionEntry* function, Var* f, Var* x) {
+    List* operands = newHiddenList();
+    operands->append(f);
+    operands->append(x);
+    Exp* node = newHiddenExp();
+    node->function = function;
+    node->argument = operands->owner;
+    return node->owner;
+}
+
+// A new hidden node of the function over a new hidden, still empty list.
+List* newCall(FunctionEntry* function, Var*& node) {
+    Exp* call = newHiddenExp();
+    call->function = function;
+    List* operands = newHiddenList();
+    call->argument = operands->owner;
+    node = call->owner;
+    return operands;
+}
+
+// The container bound to the pattern variable; the rule's pattern guarantees its kind.
+Container* boundContainer(Rule& rule, const char* name, Var* matched) {
+    Var* bound = rule.bound(name);
+    Value* value = bound != nullptr ? bound->value.get() : nullptr;
+    if (!isContainer(value) || rule.bound("X") == nullptr) {
+        throw Error(ErrorCode::incorrectArguments, derHandler, matched->value.get());
+    }
+    return static_cast<Container*>(value);
+}
+
+struct RuleRow {
+    const char* pattern;
+    const char* replacement; // for a text rule
+    RuleCallback callback;   // for a native rule
+};
+
+// derRules, tried in this order. Each matches the argument list (f, x); X is the variable of
+// differentiation. "der(U,X)" in a replacement is expanded afterwards by the walk.
+const RuleRow kDerRules[] = {
+    {"(+ List L, X)", nullptr, derOfSum},         // (a + b + ..)'  ->  a' + b' + ..
+    {"(* List L, X)", nullptr, derOfProduct},     // (a * b * ..)'  ->  a' * b * .. + a * b' * ..
+    {"(Vec V, X)", nullptr, derOfVector},         // [a, b, ..]'    ->  [a', b', ..]
+    {"(/(U,V),X)", "/(-(*(der(U,X),V),*(U,der(V,X))),^(V,2))", nullptr}, // (U'V - UV') / V^2
+    {"(-U,X)", "- der (U,X)", nullptr},                                  // -U'
+    {"(sin U,X)", "*(der(U,X),cos U)", nullptr},                         // U' cos U
+    {"(cos U,X)", "*( - der(U,X), sin U)", nullptr},                     // -U' sin U
+    {"(tan U,X)", "*(der(U,X),^(sec U,2))", nullptr},                    // U' sec^2 U
+    {"(csc U,X)", "*(- der(U,X), csc U, cot U)", nullptr},               // -U' csc U cot U
+    {"(sec U,X)", "*(der(U,X), sec U, tan U)", nullptr},                 // U' sec U tan U
+    {"(cot U,X)", "*(- der(U,X), ^(csc U,2))", nullptr},                 // -U' csc^2 U
+    {"(Real U,X)", "0", nullptr},                                        // number' = 0
+    {"(^(U,E),X)", "*(E,^(U,-(E,1)),der(U,X))", nullptr},                // E U^(E-1) U'
+    {"(abs U,X)", "*(/(U,abs U),der(U,X))", nullptr},                    // U / |U| U'
+    {"(ln U,X)", "/(der(U,X),U)", nullptr},                              // U' / U
+    {"(log(B,U),X)", "/(der(U,X),*(ln B,U))", nullptr},                  // U' / (ln B U)
+    {"(asin U,X)", "*(/(1,sqrt -(1,^(U,2))),der(U,X))", nullptr},        // U' / sqrt(1 - U^2)
+    {"(acos U,X)", "*(/(- 1,sqrt -(1,^(U,2))),der(U,X))", nullptr},      // -U' / sqrt(1 - U^2)
+    {"(atan U,X)", "*(/(1,+(1,^(U,2))),der(U,X))", nullptr},             // U' / (1 + U^2)
+    {"(acot U,X)", "*(/(-1,+(1,^(U,2))),der(U,X))", nullptr},            // -U' / (1 + U^2)
+    {"(asec U,X)", "*(/(1,*(abs U,sqrt -(1,^(U,2)))),der(U,X))", nullptr},  // U' / (|U| sqrt(1 - U^2))
+    {"(acsc U,X)", "*(/(-1,*(abs U,sqrt -(1,^(U,2)))),der(U,X))", nullptr}, // -U' / (|U| sqrt(1 - U^2))
+};
+
+} // namespace
+
+Var* makeDer(Var* f, Var* x) { return makeCall(derEntry, f, x); }
+
+Var* makeDER(Var* f, Var* x) { return makeCall(symbolicDerEntry, f, x); }
+
+Var* differentiate(Var* a) {
+    List* operands = argumentList(derHandler, a, 2);
+    Var* f = operands->at(0);
+    Var* x = operands->at(1);
+    if (f == x) {
+        return newRealVar(1.0);
+    }
+    // Another user variable is a symbol here, whatever it holds.
+    if (f->isNamed()) {
+        return makeDER(f, x);
+    }
+    if (Var* derivative = applyRules(derRules(), a)) {
+        return derivative;
+    }
+    return makeDer(f, x);
+}
+
+Var* expandDer(Var* n, int) {
+    if (n->isNamed()) {
+        return n;
+    }
+    Exp* e = dynCast<Exp>(n->value.get());
+    if (e == nullptr || e->function != derEntry) {
+        return n;
+    }
+    return differentiate(e->argument);
+}
+
+Var* derOfSum(Rule& rule, Var* matched) {
+    Container* terms = boundContainer(rule, "L", matched);
+    Var* x = rule.bound("X");
+    const int count = terms->count();
+    Var* sum = nullptr;
+    List* derivatives = newCall(rememberedEntries().plus, sum);
+    for (int i = 0; i < count; ++i) {
+        derivatives->append(makeDer(terms->at(i), x));
+    }
+    return sum;
+}
+
+Var* derOfProduct(Rule& rule, Var* matched) {
+    Container* factors = boundContainer(rule, "L", matched);
+    Var* x = rule.bound("X");
+    const int count = factors->count();
+    Var* sum = nullptr;
+    List* terms = newCall(rememberedEntries().plus, sum);
+    for (int i = 0; i < count; ++i) {
+        Var* product = nullptr;
+        List* term = newCall(rememberedEntries().times, product);
+        terms->append(product);
+        for (int j = 0; j < count; ++j) {
+            term->append(j == i ? makeDer(factors->at(j), x) : factors->at(j));
+        }
+    }
+    return sum;
+}
+
+Var* derOfVector(Rule& rule, Var* matched) {
+    Container* items = boundContainer(rule, "V", matched);
+    Var* x = rule.bound("X");
+    const int count = items->count();
+    Vec* derivatives = newHiddenVec();
+    for (int i = 0; i < count; ++i) {
+        derivatives->append(makeDer(items->at(i), x));
+    }
+    return derivatives->owner;
+}
+
+Var* derHandler(Var* argument) {
+    Var* derivative = differentiate(argument);
+    derivative = derivative->map(expandDer, skipNamed);
+    return simp(derivative);
+}
+
+Var* symbolicDerHandler(Var*) { return newRealVar(0.0); }
+
+void registerDerivative() {
+    derEntry = registerFunction("der", derHandler, 8, kFunctionFlags);
+    symbolicDerEntry = registerFunction("DER", symbolicDerHandler, 8, kFunctionFlags);
+    for (const RuleRow& row : kDerRules) {
+        if (row.callback != nullptr) {
+            addNativeRule(derRules(), row.pattern, row.callback);
+        } else {
+            addTextRule(derRules(), row.pattern, row.replacement);
+        }
+    }
+}
+
+} // namespace velmora

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "values/Forward.h"
+
+namespace velmora {
+
+struct Rule;
+
+// "der": der(f, x) is the simplified symbolic derivative of f with respect to x.
+Var* derHandler(Var* argument);
+// "DER": the derivative of another user variable; stays symbolic and evaluates to 0.
+Var* symbolicDerHandler(Var* argument);
+
+// The derivative of the two-item argument list (f, x), before expansion and simplification.
+// Raises the incorrect-arguments error naming "der" for anything but two items.
+Var* differentiate(Var* a);
+// Unevaluated derivative nodes over a new two-item list (f, x).
+Var* makeDer(Var* f, Var* x);
+Var* makeDER(Var* f, Var* x);
+// Replaces an unnamed "der" node by the derivative of its argument (MapCallback).
+Var* expandDer(Var* n, int mapFlags);
+
+// Native derivative rules.
+Var* derOfSum(Rule& rule, Var* matched);
+Var* derOfProduct(Rule& rule, Var* matched);
+Var* derOfVector(Rule& rule, Var* matched);
+
+// Registers "der", "DER" and the derivative rules, in that order.
+void registerDerivative();
+
+} // namespace velmora

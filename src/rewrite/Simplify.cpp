@@ -1,0 +1,277 @@
+#include "rewrite/Simplify.h"
+
+#include "compiler/FunctionRegistry.h"
+#include "rewrite/Rule.h"
+#include "shell/Error.h"
+#include "values/Container.h"
+#include "values/DepthGuard.h"
+#include "values/Exp.h"
+#include "values/Real.h"
+#include "values/Var.h"
+#include "values/VarTable.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kFunctionFlags = kFlagUnary | kFlagPrefix;
+constexpr int kRewriteWalk = postOrder | skipNamed;
+
+Exp* unnamedExp(Var* v) { return v != nullptr && !v->isNamed() ? dynCast<Exp>(v->value.get()) : nullptr; }
+
+List* unnamedList(Var* v) {
+    return v != nullptr && !v->isNamed() ? dynCast<List>(v->value.get()) : nullptr;
+}
+
+Real* unnamedReal(Var* v) {
+    return v != nullptr && !v->isNamed() ? dynCast<Real>(v->value.get()) : nullptr;
+}
+
+// The operand list of a sum or product matched by "+ List V" or "* List V".
+List* boundTerms(Rule& rule) {
+    Var* terms = rule.bound("V");
+    return terms != nullptr ? dynCast<List>(terms->value.get()) : nullptr;
+}
+
+struct RuleRow {
+    const char* pattern;
+    const char* replacement; // for a text rule
+    RuleCallback callback;   // for a native rule
+};
+
+// simpRules, tried in this order ("number" is an unnamed Real, never a user variable):
+const RuleRow kSimpRules[] = {
+    {"+ List V", nullptr, foldSum},                      // + (..numbers..)  ->  their sum in front
+    {"* List V", nullptr, foldProduct},                  // * (..numbers..)  ->  their product in front
+    {"/(U,1)", "U", nullptr},                            // U / 1   ->  U
+    {"/(0,U)", "0", nullptr},                            // 0 / U   ->  0
+    {"^(U,1)", "U", nullptr},                            // U ^ 1   ->  U
+    {"^(U,0)", "1", nullptr},                            // U ^ 0   ->  1
+    {"- - U", "U", nullptr},                             // - - U   ->  U
+    {"AbsExp E(Real U, Real V)", nullptr, evaluateMatched}, // f(number, number)  ->  its value
+    {"AbsExp E Real U", nullptr, evaluateMatched},          // f number           ->  its value
+    {"AbsExp E (Real U)", nullptr, evaluateMatched},        // f(number)          ->  its value
+};
+
+} // namespace
+
+Var* negateTerm(Var* t) {
+    DepthGuard guard;
+    const RememberedEntries& entries = rememberedEntries();
+    if (Exp* e = unnamedExp(t)) {
+        // - - a  ->  a
+        if (e->function == entries.minus && e->argument != nullptr) {
+            return e->argument;
+        }
+        // -(a + b)  ->  (-a) + (-b), in place
+        if (e->function == entries.plus) {
+            if (List* terms = unnamedList(e->argument)) {
+                for (int i = 0; i < terms->count(); ++i) {
+                    Var* negated = negateTerm(terms->items[static_cast<std::size_t>(i)]);
+                    if (i < terms->count()) {
+                        terms->items[static_cast<std::size_t>(i)] = negated;
+                    }
+                }
+                return t;
+            }
+        }
+    }
+    Exp* negation = newHiddenExp();
+    negation->function = entries.minus;
+    negation->argument = t;
+    return negation->owner;
+}
+
+// a - b  ->  a + (-b);   - a  ->  + (-a)
+Var* eliminateMinus(Var* n, int) {
+    const RememberedEntries& entries = rememberedEntries();
+    Exp* e = dynCast<Exp>(n->value.get());
+    if (e == nullptr || e->function != entries.minus || e->argument == nullptr) {
+        return n;
+    }
+    if (List* operands = unnamedList(e->argument)) {
+        for (int i = 1; i < operands->count(); ++i) {
+            Var* negated = negateTerm(operands->items[static_cast<std::size_t>(i)]);
+            if (i < operands->count()) {
+                operands->items[static_cast<std::size_t>(i)] = negated;
+            }
+        }
+        e->function = entries.plus;
+        return n;
+    }
+    Var* operand = e->argument;
+    e->function = entries.plus;
+    List* terms = newHiddenList();
+    terms->append(negateTerm(operand));
+    e->argument = terms->owner;
+    return n;
+}
+
+// (a + b) + c  ->  + (c, a, b): the inner terms go to the end of the outer list.
+Var* flattenTerms(Var* n, int) {
+    const RememberedEntries& entries = rememberedEntries();
+    Exp* e = dynCast<Exp>(n->value.get());
+    if (e == nullptr || (e->function != entries.plus && e->function != entries.times)) {
+        return n;
+    }
+    List* terms = unnamedList(e->argument);
+    if (terms == nullptr || terms->count() == 0) {
+        return n;
+    }
+    for (int i = 0; i < terms->count();) {
+        Var* item = terms->items[static_cast<std::size_t>(i)];
+        Exp* inner = unnamedExp(item);
+        List* innerTerms = inner != nullptr && inner->function == e->function &&
+                                   inner->argument != nullptr
+                               ? dynCast<List>(inner->argument->value.get())
+                               : nullptr;
+        // A list that holds its own node would be spliced for ever; it stays a single term.
+        bool splices = innerTerms != nullptr && innerTerms != terms &&
+                       std::find(innerTerms->items.begin(), innerTerms->items.end(), item) ==
+                           innerTerms->items.end();
+        if (!splices) {
+            ++i;
+            continue;
+        }
+        const std::vector<Var*> spliced = innerTerms->items;
+        for (Var* term : spliced) {
+            terms->append(term);
+        }
+        terms->removeItem(item);
+    }
+    return n;
+}
+
+Var* applySimpRule(Var* n) {
+    if (n->isNamed()) {
+        return n;
+    }
+    if (Exp* e = dynCast<Exp>(n->value.get()); e != nullptr && e->function == nullptr) {
+        return e->argument != nullptr ? e->argument : n;
+    }
+    Var* result = applyRules(simpRules(), n);
+    return result != nullptr ? result : n;
+}
+
+Var* simpStep(Var* n, int mapFlags) {
+    flattenTerms(n, mapFlags);
+    return applySimpRule(n);
+}
+
+Var* foldSum(Rule& rule, Var* n) {
+    List* terms = boundTerms(rule);
+    if (terms == nullptr) {
+        return n;
+    }
+    if (terms->count() == 1) {
+        return terms->items[0];
+    }
+    Real* sum = newHiddenReal();
+    if (terms->count() == 0) {
+        return sum->owner;
+    }
+    bool removed = false;
+    for (int i = 0; i < terms->count();) {
+        Var* item = terms->items[static_cast<std::size_t>(i)];
+        Real* number = unnamedReal(item);
+        if (number == nullptr) {
+            ++i;
+            continue;
+        }
+        sum->number += number->number;
+        terms->removeItem(item);
+        removed = true;
+    }
+    if (!removed) {
+        return n;
+    }
+    if (sum->number != 0.0) {
+        terms->prepend(sum->owner);
+    }
+    if (terms->count() == 0) {
+        return newRealVar(0.0);
+    }
+    return terms->count() == 1 ? terms->items[0] : n;
+}
+
+Var* foldProduct(Rule& rule, Var* n) {
+    List* factors = boundTerms(rule);
+    if (factors == nullptr) {
+        return n;
+    }
+    if (factors->count() == 1) {
+        return factors->items[0];
+    }
+    Real* product = newHiddenReal();
+    product->number = 1.0;
+    if (factors->count() == 0) {
+        product->number = 0.0;
+        return product->owner;
+    }
+    bool removed = false;
+    for (int i = 0; i < factors->count();) {
+        Var* item = factors->items[static_cast<std::size_t>(i)];
+        Real* number = unnamedReal(item);
+        if (number == nullptr) {
+            ++i;
+            continue;
+        }
+        if (number->number == 0.0) {
+            return item;
+        }
+        product->number *= number->number;
+        factors->removeItem(item);
+        removed = true;
+    }
+    if (!removed) {
+        return n;
+    }
+    if (product->number != 1.0) {
+        factors->prepend(product->owner);
+    }
+    if (factors->count() == 0) {
+        return newRealVar(1.0);
+    }
+    return factors->count() == 1 ? factors->items[0] : n;
+}
+
+Var* evaluateMatched(Rule&, Var* n) { return n->value->evaluate()->owner; }
+
+Var* group(Var* a) {
+    a->map(eliminateMinus, kRewriteWalk);
+    return a->map(flattenTerms, kRewriteWalk);
+}
+
+Var* simp(Var* a) { return group(a)->map(simpStep, kRewriteWalk); }
+
+Var* groupHandler(Var* argument) {
+    if (argument == nullptr) {
+        throw Error(ErrorCode::incorrectArguments, groupHandler, nullptr);
+    }
+    return group(argument);
+}
+
+Var* simpHandler(Var* argument) {
+    if (argument == nullptr) {
+        throw Error(ErrorCode::incorrectArguments, simpHandler, nullptr);
+    }
+    return simp(argument);
+}
+
+void registerSimplification() {
+    registerFunction("group", groupHandler, 8, kFunctionFlags);
+    registerFunction("simp", simpHandler, 8, kFunctionFlags);
+    for (const RuleRow& row : kSimpRules) {
+        if (row.callback != nullptr) {
+            addNativeRule(simpRules(), row.pattern, row.callback);
+        } else {
+            addTextRule(simpRules(), row.pattern, row.replacement);
+        }
+    }
+}
+
+} // namespace velmora
