@@ -1,0 +1,158 @@
+#include "rewrite/Derivative.h"
+
+#include "compiler/FunctionRegistry.h"
+#include "rewrite/Rule.h"
+#include "shell/Error.h"
+#include "values/Container.h"
+#include "values/Exp.h"
+#include "values/Real.h"
+#include "values/Var.h"
+#include "values/VarTable.h"
+
+#include "RewriteSupport.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+
+namespace velmora {
+namespace {
+
+using rewrite_test::hiddens;
+using rewrite_test::parse;
+using rewrite_test::textOf;
+using DerivativeTest = rewrite_test::RewriteTest;
+
+// The handler's result for the typed argument list, e.g. "x^2, x".
+Var* der(const char* arguments) { return derHandler(parse(arguments)); }
+
+TEST_F(DerivativeTest, DifferentiatesAndSimplifies) {
+    const struct {
+        const char* arguments;
+        const char* derivative;
+    } rows[] = {
+        {"x, x", "1"},
+        {"5, x", "0"},
+        // Another user variable is a symbol: the "DER" node of (y, x).
+        {"y, x", "DER ( y, x )"},
+        {"sin x, x", "cos ( x )"},
+        {"cos x, x", "-1 * sin ( x )"},
+        {"ln x, x", "1 / x"},
+        {"x^2, x", "2 * x"},
+        {"x^3, x", "3 * x ^ 2"},
+        {"x*y, x", "y + x * ( DER ( y, x ) )"},
+        {"2*x*y, x", "2 * y + * ( 2, DER ( y, x ), x )"},
+        {"x+y+3, x", "1 + ( DER ( y, x ) )"},
+        {"[x^2, x], x", "( 2 * x, 1 )"},
+        {"1/x, x", "-1 / x ^ 2"},
+        {"sin(x^2), x", "* ( 2, cos ( x ^ 2 ), x )"},
+        // Rule 5 takes the subtraction's operand list, which no rule accepts.
+        {"x^2 - x, x", "- ( der ( ( x ^ 2, x ), x ) )"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.arguments);
+        EXPECT_EQ(textOf(der(row.arguments)), row.derivative);
+    }
+}
+
+TEST_F(DerivativeTest, StoredFormulaIsASymbol) {
+    Var* f = findVar("derStored");
+    if (f == nullptr) {
+        f = newNamedVar("derStored");
+    }
+    parse("x^2")->value->copyInto(f);
+    EXPECT_EQ(textOf(der("derStored, x")), "DER ( derStored, x )");
+}
+
+TEST_F(DerivativeTest, SymbolicNodeEvaluatesToZeroAndIsReboundToDer) {
+    Var* result = der("y, x");
+    auto* node = dynCast<Exp>(result->value.get());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->function, findFunction("DER"));
+    Value* value = result->value->evaluate();
+    ASSERT_TRUE(isa<Real>(value));
+    EXPECT_EQ(cast<Real>(value)->number, 0.0);
+
+    rebindDerivatives();
+    EXPECT_EQ(node->function, findFunction("der"));
+    // Evaluated again, it is differentiated afresh.
+    EXPECT_EQ(textOf(result->value->evaluate()->owner), "DER ( y, x )");
+}
+
+TEST_F(DerivativeTest, HiddenVarsMadeByDer) {
+    const struct {
+        const char* arguments;
+        std::uint64_t made;
+    } rows[] = {
+        {"x, x", 1},
+        {"y, x", 2},
+        {"5, x", 1},
+        // The rule's 9 values, der(x, x), the negation of 1, its value, two accumulators.
+        {"x^2, x", 14},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.arguments);
+        Var* arguments = parse(row.arguments);
+        std::uint64_t before = hiddens();
+        derHandler(arguments);
+        EXPECT_EQ(hiddens() - before, row.made);
+    }
+}
+
+// Hidden names as "__H", so that rows do not depend on the run.
+std::string reportOf(const char* arguments) {
+    try {
+        der(arguments);
+    } catch (const Error& err) {
+        return std::regex_replace(reportLine(err), std::regex("__H[0-9]+"), "__H");
+    }
+    return "no error";
+}
+
+TEST_F(DerivativeTest, ArgumentErrorsNameDer) {
+    const struct {
+        const char* arguments;
+        const char* report;
+    } rows[] = {
+        {"x", "Incorrect arguments: Func:der Var:x <real>"},
+        {"1, 2, 3", "Incorrect arguments: Func:der Var:__H <list>"},
+        // A "der" node met by the expansion must have two items as well.
+        {"der(1, 2, 3), x", "Incorrect arguments: Func:der Var:__H <list>"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.arguments);
+        EXPECT_EQ(reportOf(row.arguments), row.report);
+    }
+    try {
+        derHandler(nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& err) {
+        EXPECT_EQ(reportLine(err), "Incorrect arguments: Func:der ");
+    }
+}
+
+TEST_F(DerivativeTest, UnknownFunctionKeepsADerNode) {
+    // No rule for "exp": the walk leaves a fresh "der" node and goes on into its operands.
+    EXPECT_EQ(textOf(der("exp(x), x")), "der ( exp ( x ), x )");
+    EXPECT_EQ(textOf(der("exp(der(x^2, x)), x")), "der ( exp ( 2 * x ), x )");
+}
+
+TEST_F(DerivativeTest, DeepTreesEndInAnError) {
+    Var* x = parse("x");
+    Var* tree = x;
+    FunctionEntry* sine = findFunction("sin");
+    for (int i = 0; i < 300000; ++i) {
+        Exp* node = newHiddenExp();
+        node->function = sine;
+        node->argument = tree;
+        tree = node->owner;
+    }
+    List* arguments = newHiddenList();
+    arguments->append(tree);
+    arguments->append(x);
+    EXPECT_THROW(derHandler(arguments->owner), Error);
+    collectGarbage();
+}
+
+} // namespace
+} // namespace velmora

@@ -1,0 +1,194 @@
+#include "rewrite/Simplify.h"
+
+#include "compiler/FunctionRegistry.h"
+#include "rewrite/Rule.h"
+#include "shell/Error.h"
+#include "values/Container.h"
+#include "values/Exp.h"
+#include "values/Var.h"
+#include "values/VarTable.h"
+
+#include "RewriteSupport.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace velmora {
+namespace {
+
+using rewrite_test::hiddens;
+using rewrite_test::parse;
+using rewrite_test::textOf;
+using SimplifyTest = rewrite_test::RewriteTest;
+
+TEST_F(SimplifyTest, GroupTurnsMinusIntoSumsAndSplicesNestedTerms) {
+    const struct {
+        const char* input;
+        const char* grouped;
+    } rows[] = {
+        // The inner sum's terms go to the end of the outer list.
+        {"a-b-c", "+ ( - ( c ), a, - ( b ) )"},
+        {"a-(b-c)", "+ ( a, - ( b ), c )"},
+        {"(a+b)+c", "+ ( c, a, b )"},
+        {"a*(b*c)*d", "* ( d, a, b, c )"},
+        // A negation of one operand becomes a one-term sum.
+        {"-a", "+ ( - ( a ) )"},
+        {"a-(-x)", "a + x"},
+        // Sums inside other functions are grouped too; products and sums do not mix.
+        {"sin(a-b)", "sin ( a + - ( b ) )"},
+        {"a*(b+c)", "a * ( b + c )"},
+        {"x", "x"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.input);
+        EXPECT_EQ(textOf(group(parse(row.input))), row.grouped);
+    }
+}
+
+TEST_F(SimplifyTest, SimpFoldsNumbersAndAppliesOneRulePerNode) {
+    const struct {
+        const char* input;
+        const char* simplified;
+    } rows[] = {
+        {"2*0.5", "1"},
+        {"2*3", "6"},
+        {"x*0", "0"},
+        {"x*1", "x"},
+        {"2+x+3", "5 + x"},
+        {"x+(1-1)", "x"},
+        {"x^1", "x"},
+        {"x^0", "1"},
+        {"x/1", "x"},
+        {"0/x", "0"},
+        {"sin(0)", "0"},
+        {"2^3", "8"},
+        {"a-(-x)", "a + x"},
+        {"a+2+3", "5 + a"},
+        // Children first: the product is 6 before the sum is folded.
+        {"2*3+x", "6 + x"},
+        {"x*2*3", "6 * x"},
+        {"2*x*0*y", "0"},
+        // A zero sum is dropped; a sum of numbers alone becomes one new number.
+        {"x+0", "x"},
+        {"1+2", "3"},
+        {"3-3", "0"},
+        // No collection of like terms.
+        {"x-x", "x + - ( x )"},
+        {"2*(x+1-1)", "2 * x"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.input);
+        EXPECT_EQ(textOf(simp(parse(row.input))), row.simplified);
+    }
+}
+
+TEST_F(SimplifyTest, NamedVariablesAreNeverEnteredOrChanged) {
+    Var* f = findVar("simpNamed");
+    if (f == nullptr) {
+        f = newNamedVar("simpNamed");
+    }
+    Var* formula = parse("2*3+x");
+    formula->value->copyInto(f);
+    EXPECT_EQ(simp(f), f);
+    EXPECT_EQ(textOf(group(f)), "simpNamed");
+    Text text;
+    f->value->toText(text);
+    EXPECT_EQ(text.str(), "2 * 3 + x");
+}
+
+// Folding allocates one accumulator per sum or product it visits, used or not; nothing else
+// is made besides the negations of grouping and the values of evaluated calls.
+TEST_F(SimplifyTest, HiddenVarsMadeBySimp) {
+    const struct {
+        const char* input;
+        std::uint64_t made;
+    } rows[] = {
+        {"2*3", 1},
+        {"a*b", 1},
+        {"x*0", 1},
+        {"2+x+3", 1},
+        {"x^0", 1},      // the new 1
+        {"x^1", 0},
+        {"sin(0)", 1},   // the value of sin
+        {"x+(1-1)", 3},  // the negation of 1, its value, the accumulator
+        {"a-b", 2},      // the negation of b, the accumulator
+        {"a", 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.input);
+        Var* tree = parse(row.input);
+        std::uint64_t before = hiddens();
+        simp(tree);
+        EXPECT_EQ(hiddens() - before, row.made);
+    }
+}
+
+TEST_F(SimplifyTest, FirstMatchingRuleWins) {
+    // A sum of two numbers is folded by the sum rule, not evaluated by the "AbsExp" rules.
+    EXPECT_EQ(simpRules().findMatch(parse("1+2")), &simpRules().at(0));
+    EXPECT_EQ(simpRules().findMatch(parse("sin 1")), &simpRules().at(8));
+    EXPECT_EQ(simpRules().findMatch(parse("sin(1)")), &simpRules().at(8));
+    EXPECT_EQ(simpRules().findMatch(parse("log(2,8)")), &simpRules().at(7));
+    EXPECT_EQ(simpRules().findMatch(parse("sin x")), nullptr);
+    EXPECT_EQ(simpRules().findMatch(parse("x")), nullptr);
+}
+
+// Grouping removes double negations before the rules run, so rule 7 meets only trees built
+// without it.
+TEST_F(SimplifyTest, NegationOfANegationRule) {
+    Var* x = parse("x");
+    Exp* inner = newHiddenExp();
+    inner->function = rememberedEntries().minus;
+    inner->argument = x;
+    Exp* outer = newHiddenExp();
+    outer->function = rememberedEntries().minus;
+    outer->argument = inner->owner;
+    EXPECT_EQ(simpRules().findMatch(outer->owner), &simpRules().at(6));
+    EXPECT_EQ(applySimpRule(outer->owner), x);
+}
+
+TEST_F(SimplifyTest, MissingArgumentNamesTheFunction) {
+    for (Handler handler : {groupHandler, simpHandler}) {
+        try {
+            handler(nullptr);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& err) {
+            EXPECT_EQ(err.code, ErrorCode::incorrectArguments);
+            EXPECT_EQ(err.handler, handler);
+            EXPECT_EQ(reportLine(err), "Incorrect arguments: Func:" +
+                                           findFunctionByHandler(handler)->name.str() + " ");
+        }
+    }
+}
+
+TEST_F(SimplifyTest, ErrorsOfEvaluatedCallsTravelOut) {
+    try {
+        simp(parse("2/0"));
+        ADD_FAILURE() << "no error";
+    } catch (const Error& err) {
+        EXPECT_EQ(err.code, ErrorCode::dividedByZero);
+    }
+}
+
+// A chain of nested negations deeper than the stack allows ends in an error, not a crash.
+TEST_F(SimplifyTest, DeepTreesEndInAnError) {
+    const FunctionEntry* minus = rememberedEntries().minus;
+    const FunctionEntry* plus = rememberedEntries().plus;
+    for (const FunctionEntry* function : {minus, plus}) {
+        Var* tree = parse("x");
+        for (int i = 0; i < 300000; ++i) {
+            Exp* node = newHiddenExp();
+            node->function = const_cast<FunctionEntry*>(function);
+            List* operands = newHiddenList();
+            operands->append(tree);
+            node->argument = function == plus ? operands->owner : tree;
+            tree = node->owner;
+        }
+        EXPECT_THROW(simp(tree), Error);
+        EXPECT_THROW(group(tree), Error);
+    }
+    collectGarbage();
+}
+
+} // namespace
+} // namespace velmora
