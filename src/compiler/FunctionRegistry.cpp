@@ -52,6 +52,14 @@ FunctionEntry* findFunctionByHandler(Handler handler) {
     return nullptr;
 }
 
+std::vector<FunctionEntry*> registeredFunctions() {
+    std::vector<FunctionEntry*> out;
+    for (const auto& entry : registry().entries) {
+        out.push_back(entry.get());
+    }
+    return out;
+}
+
 void markImmediate(FunctionEntry* entry) { registry().immediate.push_back(entry); }
 
 bool isImmediate(const FunctionEntry* entry) {

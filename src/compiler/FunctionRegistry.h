@@ -3,6 +3,8 @@
 #include "text/Text.h"
 #include "values/Forward.h"
 
+#include <vector>
+
 namespace velmora {
 
 // Operator and function flags, shared with the compiler's operator table.
@@ -24,6 +26,8 @@ FunctionEntry* findFunction(const char* name);
 FunctionEntry* findFunctionByHandler(Handler handler);
 void markImmediate(FunctionEntry* entry);
 bool isImmediate(const FunctionEntry* entry);
+// Every entry in registration order.
+std::vector<FunctionEntry*> registeredFunctions();
 // The 62 builtin entries, in their fixed order.
 void registerBuiltins();
 

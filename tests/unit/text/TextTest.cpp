@@ -107,5 +107,29 @@ TEST(TextTest, UnescapeAndUnquote) {
     EXPECT_EQ(open.str(), "abc");
 }
 
+TEST(TextTest, PlainStringRoutines) {
+    EXPECT_EQ(sizeWithNul(""), 1u);
+    EXPECT_EQ(sizeWithNul("abc"), 4u);
+    auto copy = duplicate("abc");
+    EXPECT_STREQ(copy.get(), "abc");
+    char buf[4] = "xyz";
+    copyChars("ab", buf);
+    EXPECT_STREQ(buf, "ab");
+    EXPECT_TRUE(sameText("ab", "ab"));
+    EXPECT_FALSE(sameText("ab", "abc"));
+    EXPECT_EQ(indexOfChar("a.b.c", '.'), 1);
+    EXPECT_EQ(indexOfChar("abc", '.'), -1);
+}
+
+TEST(TextTest, AppendAndPrependFromOwnCharacters) {
+    Text t("ab");
+    t.append(t.c_str());
+    EXPECT_EQ(t.str(), "abab");
+    t.prepend(t.c_str());
+    EXPECT_EQ(t.str(), "abababab");
+    t.assignRange(t.c_str(), 1, 2);
+    EXPECT_EQ(t.str(), "ba");
+}
+
 } // namespace
 } // namespace velmora

@@ -1,0 +1,80 @@
+#include "shell/Error.h"
+
+#include "compiler/FunctionRegistry.h"
+#include "shell/Dialogue.h"
+#include "values/Container.h"
+#include "values/Real.h"
+#include "values/String.h"
+#include "values/Var.h"
+#include "values/VarTable.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace velmora {
+namespace {
+
+TEST(ErrorTest, ReportLines) {
+    startUp();
+    String* line = newHiddenString();
+    const std::string lineName = line->owner->name.str();
+    List* list = newHiddenList();
+    const std::string listName = list->owner->name.str();
+    Handler sin = findFunction("sin")->handler;
+    Handler makeVec = findFunction("__MAKEVEC__")->handler;
+
+    struct Row {
+        Error err;
+        std::string expected;
+    } rows[] = {
+        {Error(1, nullptr), "Incorrect type: "},
+        {Error(2, nullptr), "Not a number: "},
+        {Error(4, nullptr), "Incorrect arguments: "},
+        {Error(5, nullptr), "Function error: "},
+        {Error(6, nullptr), "Divided by zero: "},
+        {Error(7, nullptr), "Vector is not correct size: "},
+        {Error(0, nullptr), "Unknown error: "},
+        {Error(8, nullptr), "Unknown error: "},
+        {Error(3, "Out of bounds", nullptr), "Out of bounds: "},
+        // The message counts for code 3 only.
+        {Error(2, "ignored", nullptr), "Not a number: "},
+        {Error(4, sin, nullptr), "Incorrect arguments: Func:sin "},
+        // Two entries share a handler: the first registered names it.
+        {Error(4, makeVec, nullptr), "Incorrect arguments: Func:tovec "},
+        {Error(3, "Non-matching Parentheses", line),
+         "Non-matching Parentheses: Var:" + lineName + " <string>"},
+        {Error(4, sin, list), "Incorrect arguments: Func:sin Var:" + listName + " <list>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.expected);
+        EXPECT_EQ(reportLine(row.err), row.expected);
+    }
+}
+
+TEST(ErrorTest, ReportAppendsToTheLogAndTidies) {
+    startUp();
+    collectGarbage();
+    std::size_t logged = errorLog().size();
+    Var* orphan = newHiddenVar();
+    orphan->value.reset();
+    VarTable::instance().setPendingName(newHiddenVar(), Text("__h0"));
+    std::size_t size = VarTable::instance().size();
+
+    reportError(Error(6, nullptr));
+    reportError(Error(3, "Out of bounds", nullptr));
+    ASSERT_EQ(errorLog().size(), logged + 2);
+    EXPECT_EQ(errorLog()[logged], "Divided by zero: ");
+    EXPECT_EQ(errorLog()[logged + 1], "Out of bounds: ");
+    // Repaired, then collected: the unreachable Vars are gone.
+    EXPECT_EQ(findVar("__h0"), nullptr);
+    EXPECT_EQ(VarTable::instance().size(), size - 2);
+
+    testing::internal::CaptureStdout();
+    printErrorLog();
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.substr(0, 8), "Errors:\n");
+    EXPECT_NE(printed.find("\n  Divided by zero: \n  Out of bounds: \n"), std::string::npos);
+}
+
+} // namespace
+} // namespace velmora
