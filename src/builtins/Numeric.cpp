@@ -4,10 +4,10 @@
 // numbers, exit statistics, the variable's last number), so the steps below are kept exactly.
 //
 // Every loop also ends once its position stops moving in double precision, and when a NaN
-// decides its test: either would otherwise keep it running with nothing left to find.
-#include "builtins/Handlers.h"
-
+// (or, in the integral, an infinite tolerance) decides its test: each would otherwise keep it
+// running with nothing left to find.
 #include "builtins/Arguments.h"
+#include "builtins/Handlers.h"
 #include "builtins/Settings.h"
 #include "values/Container.h"
 #include "values/Real.h"
@@ -27,7 +27,9 @@ constexpr double kOneNinth = 0.1111111111111111;
 // Differences up to this count as agreement in the derivative test.
 constexpr double kAgreement = 0.0001;
 
-double realOf(Var* v) { return v->value->asReal()->number; }
+double realOf(Var* v) {
+    return v->value->asReal()->number;
+}
 
 // Stores t in x's current value. An evaluation may have replaced that value (the derivative
 // test's inner "nder" makes x a fresh Real every time), so the store never goes to a Real
@@ -46,7 +48,9 @@ double valueAt(Var* f, Var* x, double t) {
     return realOf(f);
 }
 
-bool isSame(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool isSame(double a, double b) {
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
 
 // The refinement loop "passes < D" runs ceil(D) times for D > 0. A depth too large to count
 // is unlimited: the refinement then ends once a pass no longer moves its bracket.
@@ -72,8 +76,8 @@ double roundToSingle(double x) {
 // The lower end of the last bracket of a sign change found between lo and hi: the last fine
 // point whose test still gives s0.
 template <typename Test>
-double refineCrossing(double lo, double hi, double quality, long long passes, double sign,
-                      bool s0, Test test) {
+double refineCrossing(double lo, double hi, double quality, long long passes, double sign, bool s0,
+                      Test test) {
     double d = (hi - lo) / quality;
     for (long long pass = 0; pass < passes; ++pass) {
         double oldLo = lo;

@@ -172,7 +172,8 @@ TEST_F(NumericTest, ResultsAreFreshHiddenVarsInOrder) {
         std::uint64_t before = VarTable::instance().hiddenCount();
         Value* result = e->evaluate();
         EXPECT_EQ(VarTable::instance().hiddenCount() - before, row.made);
-        EXPECT_EQ(std::string(result->owner->name.c_str()), "__H" + std::to_string(before + row.resultNumber));
+        EXPECT_EQ(std::string(result->owner->name.c_str()),
+                  "__H" + std::to_string(before + row.resultNumber));
     }
 }
 
@@ -189,10 +190,10 @@ TEST_F(NumericTest, WrongArgumentsNameTheBuiltin) {
         {"nroots(x, x, 0)", nrootsHandler, "Incorrect arguments: Func:nroots Var:", " <list>"},
         {"nintersects(x, x, 0, 1)", nintersectsHandler,
          "Incorrect arguments: Func:nintersects Var:", " <list>"},
-        {"nextrema(x, x, 0, 1, 2)", nextremaHandler, "Incorrect arguments: Func:nextrema Var:",
-         " <list>"},
-        {"testder(x, x, x, 0)", testderHandler, "Incorrect arguments: Func:testder Var:",
-         " <list>"},
+        {"nextrema(x, x, 0, 1, 2)", nextremaHandler,
+         "Incorrect arguments: Func:nextrema Var:", " <list>"},
+        {"testder(x, x, x, 0)", testderHandler,
+         "Incorrect arguments: Func:testder Var:", " <list>"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
