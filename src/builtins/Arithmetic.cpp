@@ -23,7 +23,9 @@ namespace {
 // fresh values and would otherwise never end.
 constexpr int kMaxOperandSteps = 1000;
 
-double realOf(Var* v) { return v->value->asReal()->number; }
+double realOf(Var* v) {
+    return v->value->asReal()->number;
+}
 
 // The item's value brought to a Real or a Vec by evaluating it again and again. A value that
 // evaluates to itself does not get there.

@@ -28,7 +28,9 @@ Var* compareOperands(Handler handler, Var* argument, bool (*holds)(int)) {
 }
 
 // The index operand, or none when it is not a number or beyond any container.
-std::optional<long long> indexOf(Var* operand) { return toIndex(operand->value->asReal()->number); }
+std::optional<long long> indexOf(Var* operand) {
+    return toIndex(operand->value->asReal()->number);
+}
 
 } // namespace
 

@@ -16,7 +16,9 @@
 namespace velmora {
 namespace {
 
-std::uint64_t hiddens() { return VarTable::instance().hiddenCount(); }
+std::uint64_t hiddens() {
+    return VarTable::instance().hiddenCount();
+}
 
 // Builds one line as the line driver does and evaluates it, without the pictures.
 Value* evaluateLine(const char* line) {
@@ -209,8 +211,8 @@ TEST_F(ArithmeticTest, HandlersCalledDirectly) {
         minusHandler(three->owner);
         ADD_FAILURE() << "no error";
     } catch (const Error& err) {
-        EXPECT_EQ(reportLine(err), "Incorrect arguments: Func:- Var:" + three->owner->name.str() +
-                                       " <list>");
+        EXPECT_EQ(reportLine(err),
+                  "Incorrect arguments: Func:- Var:" + three->owner->name.str() + " <list>");
     }
 }
 

@@ -15,7 +15,9 @@
 namespace velmora {
 namespace {
 
-std::uint64_t hiddens() { return VarTable::instance().hiddenCount(); }
+std::uint64_t hiddens() {
+    return VarTable::instance().hiddenCount();
+}
 
 // Builds one line as the line driver does and evaluates it, without the pictures.
 Value* evaluateLine(const char* line) {
@@ -191,7 +193,8 @@ TEST_F(ComparisonTest, ArgumentErrorsNameTheOperator) {
         lessHandler(five);
         ADD_FAILURE() << "no error";
     } catch (const Error& err) {
-        EXPECT_EQ(reportLine(err), "Incorrect arguments: Func:< Var:" + five->name.str() + " <real>");
+        EXPECT_EQ(reportLine(err),
+                  "Incorrect arguments: Func:< Var:" + five->name.str() + " <real>");
     }
 }
 

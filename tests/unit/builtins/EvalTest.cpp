@@ -39,7 +39,9 @@ std::string describe(Value* v) {
     return type.str() + " " + text.str();
 }
 
-std::string describeVar(const char* name) { return describe(findVar(name)->value.get()); }
+std::string describeVar(const char* name) {
+    return describe(findVar(name)->value.get());
+}
 
 class EvalTest : public ::testing::Test {
 protected:
