@@ -78,8 +78,10 @@ const RuleRow kDerRules[] = {
     {"(acos U,X)", "*(/(- 1,sqrt -(1,^(U,2))),der(U,X))", nullptr},      // -U' / sqrt(1 - U^2)
     {"(atan U,X)", "*(/(1,+(1,^(U,2))),der(U,X))", nullptr},             // U' / (1 + U^2)
     {"(acot U,X)", "*(/(-1,+(1,^(U,2))),der(U,X))", nullptr},            // -U' / (1 + U^2)
-    {"(asec U,X)", "*(/(1,*(abs U,sqrt -(1,^(U,2)))),der(U,X))", nullptr},  // U' / (|U| sqrt(1 - U^2))
-    {"(acsc U,X)", "*(/(-1,*(abs U,sqrt -(1,^(U,2)))),der(U,X))", nullptr}, // -U' / (|U| sqrt(1 - U^2))
+    // The secant pair takes sqrt(U^2 - 1): with sqrt(1 - U^2) the result would be no number on
+    // the whole domain |U| >= 1.
+    {"(asec U,X)", "*(/(1,*(abs U,sqrt -(^(U,2),1))),der(U,X))", nullptr},  // U' / (|U| sqrt(U^2 - 1))
+    {"(acsc U,X)", "*(/(-1,*(abs U,sqrt -(^(U,2),1))),der(U,X))", nullptr}, // -U' / (|U| sqrt(U^2 - 1))
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include "RewriteSupport.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
@@ -46,12 +47,38 @@ TEST_F(DerivativeTest, DifferentiatesAndSimplifies) {
         {"[x^2, x], x", "( 2 * x, 1 )"},
         {"1/x, x", "-1 / x ^ 2"},
         {"sin(x^2), x", "* ( 2, cos ( x ^ 2 ), x )"},
+        // The inverse secant and cosecant are defined for |x| >= 1, where x^2 - 1 >= 0.
+        {"asec x, x", "1 / abs ( x ) * sqrt ( -1 + x ^ 2 )"},
+        {"acsc x, x", "-1 / abs ( x ) * sqrt ( -1 + x ^ 2 )"},
+        {"asin x, x", "1 / sqrt ( 1 + - ( x ^ 2 ) )"},
         // Rule 5 takes the subtraction's operand list, which no rule accepts.
         {"x^2 - x, x", "- ( der ( ( x ^ 2, x ), x ) )"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.arguments);
         EXPECT_EQ(textOf(der(row.arguments)), row.derivative);
+    }
+}
+
+// The derivatives evaluate to the textbook values at a point of the functions' domains.
+TEST_F(DerivativeTest, InverseTrigonometricValues) {
+    const struct {
+        const char* arguments;
+        double at;
+        double value;
+    } rows[] = {
+        {"asec t, t", 2.0, 1.0 / (2.0 * std::sqrt(3.0))},
+        {"acsc t, t", 2.0, -1.0 / (2.0 * std::sqrt(3.0))},
+        {"asin t, t", 0.5, 1.0 / std::sqrt(0.75)},
+        {"acos t, t", 0.5, -1.0 / std::sqrt(0.75)},
+        {"atan t, t", 2.0, 0.2},
+        {"acot t, t", 2.0, -0.2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.arguments);
+        Var* derivative = der(row.arguments);
+        cast<Real>(findVar("t")->setKind(ValueKind::real))->number = row.at;
+        EXPECT_NEAR(derivative->value->asReal()->number, row.value, 1e-12);
     }
 }
 
