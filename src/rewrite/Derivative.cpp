@@ -58,9 +58,9 @@ struct RuleRow {
 // derRules, tried in this order. Each matches the argument list (f, x); X is the variable of
 // differentiation. "der(U,X)" in a replacement is expanded afterwards by the walk.
 const RuleRow kDerRules[] = {
-    {"(+ List L, X)", nullptr, derOfSum},         // (a + b + ..)'  ->  a' + b' + ..
-    {"(* List L, X)", nullptr, derOfProduct},     // (a * b * ..)'  ->  a' * b * .. + a * b' * ..
-    {"(Vec V, X)", nullptr, derOfVector},         // [a, b, ..]'    ->  [a', b', ..]
+    {"(+ List L, X)", nullptr, derOfSum},     // (a + b + ..)'  ->  a' + b' + ..
+    {"(* List L, X)", nullptr, derOfProduct}, // (a * b * ..)'  ->  a' * b * .. + a * b' * ..
+    {"(Vec V, X)", nullptr, derOfVector},     // [a, b, ..]'    ->  [a', b', ..]
     {"(/(U,V),X)", "/(-(*(der(U,X),V),*(U,der(V,X))),^(V,2))", nullptr}, // (U'V - UV') / V^2
     {"(-U,X)", "- der (U,X)", nullptr},                                  // -U'
     {"(sin U,X)", "*(der(U,X),cos U)", nullptr},                         // U' cos U
@@ -78,17 +78,21 @@ const RuleRow kDerRules[] = {
     {"(acos U,X)", "*(/(- 1,sqrt -(1,^(U,2))),der(U,X))", nullptr},      // -U' / sqrt(1 - U^2)
     {"(atan U,X)", "*(/(1,+(1,^(U,2))),der(U,X))", nullptr},             // U' / (1 + U^2)
     {"(acot U,X)", "*(/(-1,+(1,^(U,2))),der(U,X))", nullptr},            // -U' / (1 + U^2)
-    // The secant pair takes sqrt(U^2 - 1): with sqrt(1 - U^2) the result would be no number on
-    // the whole domain |U| >= 1.
-    {"(asec U,X)", "*(/(1,*(abs U,sqrt -(^(U,2),1))),der(U,X))", nullptr},  // U' / (|U| sqrt(U^2 - 1))
-    {"(acsc U,X)", "*(/(-1,*(abs U,sqrt -(^(U,2),1))),der(U,X))", nullptr}, // -U' / (|U| sqrt(U^2 - 1))
+    // U' / (|U| sqrt(U^2 - 1)) and its negation. The secant pair takes sqrt(U^2 - 1): with
+    // sqrt(1 - U^2) the result would be no number on the whole domain |U| >= 1.
+    {"(asec U,X)", "*(/(1,*(abs U,sqrt -(^(U,2),1))),der(U,X))", nullptr},
+    {"(acsc U,X)", "*(/(-1,*(abs U,sqrt -(^(U,2),1))),der(U,X))", nullptr},
 };
 
 } // namespace
 
-Var* makeDer(Var* f, Var* x) { return makeCall(derEntry, f, x); }
+Var* makeDer(Var* f, Var* x) {
+    return makeCall(derEntry, f, x);
+}
 
-Var* makeDER(Var* f, Var* x) { return makeCall(symbolicDerEntry, f, x); }
+Var* makeDER(Var* f, Var* x) {
+    return makeCall(symbolicDerEntry, f, x);
+}
 
 Var* differentiate(Var* a) {
     List* operands = argumentList(derHandler, a, 2);
@@ -164,7 +168,9 @@ Var* derHandler(Var* argument) {
     return simp(derivative);
 }
 
-Var* symbolicDerHandler(Var*) { return newRealVar(0.0); }
+Var* symbolicDerHandler(Var*) {
+    return newRealVar(0.0);
+}
 
 void registerDerivative() {
     derEntry = registerFunction("der", derHandler, 8, kFunctionFlags);

@@ -4,7 +4,9 @@
 
 namespace velmora {
 
-bool Rule::matches(Var* v) { return v->match(&root); }
+bool Rule::matches(Var* v) {
+    return v->match(&root);
+}
 
 Var* Rule::apply(Var* v) {
     if (action->callback != nullptr) {

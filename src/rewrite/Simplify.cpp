@@ -21,7 +21,9 @@ namespace {
 constexpr int kFunctionFlags = kFlagUnary | kFlagPrefix;
 constexpr int kRewriteWalk = postOrder | skipNamed;
 
-Exp* unnamedExp(Var* v) { return v != nullptr && !v->isNamed() ? dynCast<Exp>(v->value.get()) : nullptr; }
+Exp* unnamedExp(Var* v) {
+    return v != nullptr && !v->isNamed() ? dynCast<Exp>(v->value.get()) : nullptr;
+}
 
 List* unnamedList(Var* v) {
     return v != nullptr && !v->isNamed() ? dynCast<List>(v->value.get()) : nullptr;
@@ -45,13 +47,13 @@ struct RuleRow {
 
 // simpRules, tried in this order ("number" is an unnamed Real, never a user variable):
 const RuleRow kSimpRules[] = {
-    {"+ List V", nullptr, foldSum},                      // + (..numbers..)  ->  their sum in front
-    {"* List V", nullptr, foldProduct},                  // * (..numbers..)  ->  their product in front
-    {"/(U,1)", "U", nullptr},                            // U / 1   ->  U
-    {"/(0,U)", "0", nullptr},                            // 0 / U   ->  0
-    {"^(U,1)", "U", nullptr},                            // U ^ 1   ->  U
-    {"^(U,0)", "1", nullptr},                            // U ^ 0   ->  1
-    {"- - U", "U", nullptr},                             // - - U   ->  U
+    {"+ List V", nullptr, foldSum},     // + (..numbers..)  ->  their sum in front
+    {"* List V", nullptr, foldProduct}, // * (..numbers..)  ->  their product in front
+    {"/(U,1)", "U", nullptr},           // U / 1   ->  U
+    {"/(0,U)", "0", nullptr},           // 0 / U   ->  0
+    {"^(U,1)", "U", nullptr},           // U ^ 1   ->  U
+    {"^(U,0)", "1", nullptr},           // U ^ 0   ->  1
+    {"- - U", "U", nullptr},            // - - U   ->  U
     {"AbsExp E(Real U, Real V)", nullptr, evaluateMatched}, // f(number, number)  ->  its value
     {"AbsExp E Real U", nullptr, evaluateMatched},          // f number           ->  its value
     {"AbsExp E (Real U)", nullptr, evaluateMatched},        // f(number)          ->  its value
@@ -125,10 +127,10 @@ Var* flattenTerms(Var* n, int) {
     for (int i = 0; i < terms->count();) {
         Var* item = terms->items[static_cast<std::size_t>(i)];
         Exp* inner = unnamedExp(item);
-        List* innerTerms = inner != nullptr && inner->function == e->function &&
-                                   inner->argument != nullptr
-                               ? dynCast<List>(inner->argument->value.get())
-                               : nullptr;
+        List* innerTerms =
+            inner != nullptr && inner->function == e->function && inner->argument != nullptr
+                ? dynCast<List>(inner->argument->value.get())
+                : nullptr;
         // A list that holds its own node would be spliced for ever; it stays a single term.
         bool splices = innerTerms != nullptr && innerTerms != terms &&
                        std::find(innerTerms->items.begin(), innerTerms->items.end(), item) ==
@@ -239,14 +241,18 @@ Var* foldProduct(Rule& rule, Var* n) {
     return factors->count() == 1 ? factors->items[0] : n;
 }
 
-Var* evaluateMatched(Rule&, Var* n) { return n->value->evaluate()->owner; }
+Var* evaluateMatched(Rule&, Var* n) {
+    return n->value->evaluate()->owner;
+}
 
 Var* group(Var* a) {
     a->map(eliminateMinus, kRewriteWalk);
     return a->map(flattenTerms, kRewriteWalk);
 }
 
-Var* simp(Var* a) { return group(a)->map(simpStep, kRewriteWalk); }
+Var* simp(Var* a) {
+    return group(a)->map(simpStep, kRewriteWalk);
+}
 
 Var* groupHandler(Var* argument) {
     if (argument == nullptr) {

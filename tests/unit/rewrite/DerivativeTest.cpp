@@ -1,5 +1,6 @@
 #include "rewrite/Derivative.h"
 
+#include "RewriteSupport.h"
 #include "compiler/FunctionRegistry.h"
 #include "rewrite/Rule.h"
 #include "shell/Error.h"
@@ -8,8 +9,6 @@
 #include "values/Real.h"
 #include "values/Var.h"
 #include "values/VarTable.h"
-
-#include "RewriteSupport.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -25,7 +24,9 @@ using rewrite_test::textOf;
 using DerivativeTest = rewrite_test::RewriteTest;
 
 // The handler's result for the typed argument list, e.g. "x^2, x".
-Var* der(const char* arguments) { return derHandler(parse(arguments)); }
+Var* der(const char* arguments) {
+    return derHandler(parse(arguments));
+}
 
 TEST_F(DerivativeTest, DifferentiatesAndSimplifies) {
     const struct {

@@ -39,7 +39,9 @@ inline std::string textOf(Var* v) {
     return text.str();
 }
 
-inline std::uint64_t hiddens() { return VarTable::instance().hiddenCount(); }
+inline std::uint64_t hiddens() {
+    return VarTable::instance().hiddenCount();
+}
 
 class RewriteTest : public ::testing::Test {
 protected:

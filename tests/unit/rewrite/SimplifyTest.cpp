@@ -1,5 +1,6 @@
 #include "rewrite/Simplify.h"
 
+#include "RewriteSupport.h"
 #include "compiler/FunctionRegistry.h"
 #include "rewrite/Rule.h"
 #include "shell/Error.h"
@@ -7,8 +8,6 @@
 #include "values/Exp.h"
 #include "values/Var.h"
 #include "values/VarTable.h"
-
-#include "RewriteSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -103,15 +102,10 @@ TEST_F(SimplifyTest, HiddenVarsMadeBySimp) {
         const char* input;
         std::uint64_t made;
     } rows[] = {
-        {"2*3", 1},
-        {"a*b", 1},
-        {"x*0", 1},
-        {"2+x+3", 1},
-        {"x^0", 1},      // the new 1
-        {"x^1", 0},
-        {"sin(0)", 1},   // the value of sin
-        {"x+(1-1)", 3},  // the negation of 1, its value, the accumulator
-        {"a-b", 2},      // the negation of b, the accumulator
+        {"2*3", 1},     {"a*b", 1},    {"x*0", 1}, {"2+x+3", 1}, {"x^0", 1}, // the new 1
+        {"x^1", 0},     {"sin(0)", 1},                                       // the value of sin
+        {"x+(1-1)", 3}, // the negation of 1, its value, the accumulator
+        {"a-b", 2},     // the negation of b, the accumulator
         {"a", 0},
     };
     for (const auto& row : rows) {
