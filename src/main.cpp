@@ -1,7 +1,11 @@
+#include "shell/Console.h"
 #include "shell/Dialogue.h"
+#include "shell/Usage.h"
 
+#include <csignal>
 #include <cstdio>
 #include <pthread.h>
+#include <span>
 
 namespace {
 
@@ -14,17 +18,39 @@ void* runProgram(void* status) {
     return nullptr;
 }
 
-} // namespace
+// Signals sent to the process (Ctrl-C, a resized window) must reach the thread that reads the
+// terminal, where the line editor waits for them; the waiting main thread takes none.
+void leaveSignalsToDialogue() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+}
 
-int main() {
+int runDialogueOnLargeStack() {
     int status = 0;
     pthread_attr_t attr;
     pthread_t thread;
     if (pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, kStackSize) == 0 &&
         pthread_create(&thread, &attr, runProgram, &status) == 0) {
+        leaveSignalsToDialogue();
         pthread_join(thread, nullptr);
         pthread_attr_destroy(&attr);
         return status;
     }
     return velmora::runDialogue(stdin);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::span<const char* const> arguments(argv + 1, argc > 1 ? argc - 1 : 0);
+    const velmora::FlagOutcome flags = velmora::handleFlags(arguments);
+    if (!flags.runDialogue) {
+        std::FILE* stream = flags.stream == velmora::FlagStream::standardError ? stderr : stdout;
+        std::fputs(flags.text.c_str(), stream);
+        std::fflush(stream);
+        return flags.exitCode;
+    }
+    velmora::setUpConsole();
+    return runDialogueOnLargeStack();
 }

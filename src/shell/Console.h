@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/Glyphs.h"
+
 #include <string_view>
 
 namespace velmora {
@@ -11,5 +13,10 @@ void writePictureRow(std::string_view row);
 // A newline, then a flush: the end of every output line.
 void writeLineEnd();
 void flushOutput();
+
+// Decides once, at start-up, how picture rows are shown (see GlyphMode), and reports an
+// override it does not understand on standard error. Until it runs, rows are written as bytes.
+void setUpConsole();
+GlyphMode consoleGlyphMode();
 
 } // namespace velmora

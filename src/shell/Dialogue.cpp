@@ -6,6 +6,7 @@
 #include "rewrite/Rewriting.h"
 #include "shell/Console.h"
 #include "shell/LineDriver.h"
+#include "shell/LineReader.h"
 #include "shell/SeedFile.h"
 #include "text/NumberText.h"
 #include "text/Text.h"
@@ -16,30 +17,6 @@
 namespace velmora {
 
 namespace {
-
-constexpr int kLineLimit = 299;
-
-// Reads at most 299 characters of one line; the rest of a longer line stays for the next
-// read. Returns false at the end of input when nothing was read.
-bool readLine(std::FILE* input, std::string& line) {
-    line.clear();
-    int ch = 0;
-    while (static_cast<int>(line.size()) < kLineLimit) {
-        ch = std::getc(input);
-        if (ch == EOF) {
-            return !line.empty();
-        }
-        if (ch == '\n') {
-            return true;
-        }
-        line.push_back(static_cast<char>(ch));
-    }
-    ch = std::getc(input);
-    if (ch != '\n' && ch != EOF) {
-        std::ungetc(ch, input);
-    }
-    return true;
-}
 
 void writeLine(const std::string& text) {
     writeText(text);
@@ -97,11 +74,10 @@ int runDialogue(std::FILE* input) {
     writeLineEnd();
     registerAll();
 
+    LineReader reader(input);
     std::string line;
     for (;;) {
-        writeText("\n>");
-        flushOutput();
-        if (!readLine(input, line)) {
+        if (!reader.readLine("\n>", line)) {
             break;
         }
         // A NUL ends the line as typed text.

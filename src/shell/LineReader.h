@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+// Reads the dialogue's input lines, at most 299 characters at a time: the rest of a longer line
+// is handed out by the following reads, each after a prompt of its own, as if it were a line.
+//
+// When both input and standard output are terminals (and the program is built with readline),
+// lines are edited with readline and the lines of this run can be recalled with the arrow keys;
+// nothing is saved. Otherwise the bytes are read as they come.
+class LineReader {
+public:
+    explicit LineReader(std::FILE* input);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    // Writes the prompt, then reads one line into `line` without its newline. Returns false at
+    // the end of input when nothing was read.
+    [[nodiscard]] bool readLine(std::string_view prompt, std::string& line);
+    bool isEditing() const { return editing_; }
+
+private:
+    bool readPlain(std::string& line);
+    bool readEdited(std::string_view prompt, std::string& line);
+    void takeChunk(std::string& line);
+
+    std::FILE* input_;
+    bool editing_ = false;
+    // What is left of the last edited text: the rest of a long line, or lines pasted at once.
+    std::string rest_;
+};
+
+} // namespace velmora

@@ -1,0 +1,137 @@
+#include "shell/Glyphs.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace velmora {
+namespace {
+
+constexpr GlyphMode kModes[] = {GlyphMode::cp437, GlyphMode::utf8, GlyphMode::ascii};
+
+bool isLineByte(unsigned char cell) {
+    switch (cell) {
+    case 179:
+    case 180:
+    case 191:
+    case 192:
+    case 196:
+    case 217:
+    case 218:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Characters as a terminal counts them: every byte that does not continue a UTF-8 sequence.
+std::size_t countCharacters(const std::string& text) {
+    std::size_t count = 0;
+    for (char ch : text) {
+        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+TEST(GlyphsTest, LineBytesInEachMode) {
+    struct Row {
+        unsigned char cell;
+        const char* utf8;
+        const char* ascii;
+    } rows[] = {
+        {179, "│", "|"}, {180, "┤", "+"}, {191, "┐", "+"}, {192, "└", "+"},
+        {196, "─", "-"}, {217, "┘", "+"}, {218, "┌", "+"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.cell));
+        EXPECT_EQ(glyphFor(row.cell, GlyphMode::cp437), std::string(1, static_cast<char>(row.cell)));
+        EXPECT_EQ(glyphFor(row.cell, GlyphMode::utf8), row.utf8);
+        EXPECT_EQ(glyphFor(row.cell, GlyphMode::ascii), row.ascii);
+    }
+}
+
+TEST(GlyphsTest, EveryOtherByteStaysAsItIs) {
+    for (GlyphMode mode : kModes) {
+        for (int value = 0; value < 256; ++value) {
+            const auto cell = static_cast<unsigned char>(value);
+            if (isLineByte(cell)) {
+                continue;
+            }
+            SCOPED_TRACE(value);
+            EXPECT_EQ(glyphFor(cell, mode), std::string(1, static_cast<char>(cell)));
+        }
+    }
+}
+
+TEST(GlyphsTest, RowsKeepTheirWidth) {
+    // A tall bracket around a fraction, a root sign and plain text, as the display draws them.
+    const std::string rows[] = {
+        "\xDA 1    \xBF  [exp] ",
+        "\xB3 \xC4, 3 \xB3",
+        "\xC0 2    \xD9",
+        "\xDA\xC4\xC4\xC4",
+        "\xB4x+1",
+        "",
+    };
+    for (const std::string& row : rows) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(translatePictureRow(row, GlyphMode::cp437), row);
+        EXPECT_EQ(translatePictureRow(row, GlyphMode::ascii).size(), row.size());
+        EXPECT_EQ(countCharacters(translatePictureRow(row, GlyphMode::utf8)), row.size());
+    }
+    EXPECT_EQ(translatePictureRow("\xB3 \xC4, 3 \xB3", GlyphMode::utf8), "│ ─, 3 │");
+    EXPECT_EQ(translatePictureRow("\xDA\xC4\xC4 \xB4x", GlyphMode::ascii), "+-- +x");
+    // Bytes past a NUL are still part of the row.
+    EXPECT_EQ(translatePictureRow(std::string("a\0\xC4", 3), GlyphMode::ascii),
+              std::string("a\0-", 3));
+}
+
+TEST(GlyphsTest, OverrideAndTerminalDecide) {
+    struct Row {
+        const char* override;
+        bool utf8Terminal;
+        GlyphMode expected;
+        bool warns;
+    } rows[] = {
+        // Without an override the terminal decides.
+        {nullptr, false, GlyphMode::cp437, false},
+        {nullptr, true, GlyphMode::utf8, false},
+        {"", true, GlyphMode::utf8, false},
+        // A known override wins either way.
+        {"cp437", true, GlyphMode::cp437, false},
+        {"utf8", false, GlyphMode::utf8, false},
+        {"ascii", true, GlyphMode::ascii, false},
+        // Anything else is ignored with a warning; the names are exact.
+        {"UTF8", false, GlyphMode::cp437, true},
+        {"box", true, GlyphMode::utf8, true},
+        {"ascii ", false, GlyphMode::cp437, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.override != nullptr ? row.override : "(unset)");
+        const GlyphChoice choice = chooseGlyphMode(row.override, row.utf8Terminal);
+        EXPECT_EQ(choice.mode, row.expected);
+        EXPECT_EQ(!choice.warning.empty(), row.warns);
+        EXPECT_EQ(choice.warning.find('\n'), std::string::npos);
+    }
+    EXPECT_EQ(chooseGlyphMode("box", false).warning,
+              "velmora: ignoring VELMORA_GLYPHS=box (expected cp437, utf8 or ascii)");
+}
+
+TEST(GlyphsTest, LocaleNames) {
+    struct Row {
+        const char* name;
+        bool utf8;
+    } rows[] = {
+        {"en_GB.UTF-8", true}, {"C.UTF-8", true},       {"C.utf8", true},
+        {"de_DE.utf-8@euro", true}, {"C", false},       {"POSIX", false},
+        {"de_DE.ISO-8859-1", false}, {"", false},       {"en_US.UTF8", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(namesUtf8(row.name), row.utf8);
+    }
+}
+
+} // namespace
+} // namespace velmora
