@@ -11,6 +11,8 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iostream>
 #include <string>
 #include <unistd.h>
 
@@ -94,4 +96,16 @@ BENCHMARK(startAndQuit)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// Velmora writes its pictures to standard output, which the benchmarks send to /dev/null; the
+// report goes to a copy of the original descriptor.
+int main(int argc, char** argv) {
+    int report = dup(1);
+    benchmark::Initialize(&argc, argv);
+    std::ofstream out("/dev/fd/" + std::to_string(report));
+    benchmark::ConsoleReporter reporter;
+    reporter.SetOutputStream(&out);
+    reporter.SetErrorStream(&std::cerr);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -14,10 +14,10 @@ echo exit >startup.vm
 : >startup.bc
 echo 'pass' >startup.py
 {
-    for i in $(seq 1 1000); do
+    for i in $(seq 1 500); do
         echo "a=$i.5"
         echo "b=a*2+3"
-    done | head -n 1000
+    done
     for i in $(seq 1 1000); do echo "sin(b)/(a+$i)"; done
     echo exit
 } >script.vm

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace velmora {
 
@@ -22,11 +21,8 @@ void prepare() {
         return;
     }
     ready = true;
-    // The seed file is written in the working directory: keep it out of the source tree.
-    char dir[] = "/tmp/velmora-fuzz-XXXXXX";
-    if (mkdtemp(dir) != nullptr && chdir(dir) == 0) {
-        std::atexit([] { std::remove("random.txt"); });
-    }
+    // The seed file lands in the working directory; libFuzzer's relative corpus paths forbid
+    // moving elsewhere.
     if (std::getenv("VELMORA_FUZZ_VERBOSE") == nullptr) {
         std::freopen("/dev/null", "w", stdout);
     }
