@@ -39,7 +39,9 @@ bool localeIsUtf8() {
 
 } // namespace
 
-void writeText(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void writeText(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 void writePictureRow(std::string_view row) {
     if (glyphMode == GlyphMode::cp437) {
@@ -54,7 +56,9 @@ void writeLineEnd() {
     std::fflush(stdout);
 }
 
-void flushOutput() { std::fflush(stdout); }
+void flushOutput() {
+    std::fflush(stdout);
+}
 
 void setUpConsole() {
     static bool done = false;
@@ -70,6 +74,8 @@ void setUpConsole() {
     }
 }
 
-GlyphMode consoleGlyphMode() { return glyphMode; }
+GlyphMode consoleGlyphMode() {
+    return glyphMode;
+}
 
 } // namespace velmora

@@ -33,7 +33,9 @@ constexpr std::array<char, 256> kBytes = [] {
     return bytes;
 }();
 
-char lowerAscii(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; }
+char lowerAscii(char ch) {
+    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
 
 bool containsIgnoringCase(std::string_view text, std::string_view word) {
     if (word.size() > text.size()) {
@@ -49,6 +51,51 @@ bool containsIgnoringCase(std::string_view text, std::string_view word) {
         }
     }
     return false;
+}
+
+bool isLineByte(unsigned char cell) {
+    for (const GlyphRow& row : kGlyphs) {
+        if (row.cell == cell) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The length of the well-formed UTF-8 character of two or more bytes at the start of the text,
+// or 0. A pair made only of line bytes (such as "─┤", which also spells U+0134) counts as lines:
+// the display draws such pairs, while typed text hardly ever holds those few characters.
+std::size_t textCharacterLength(std::string_view text) {
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = at(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : low;   // no overlong forms
+        high = lead == 0xED ? 0x9F : high; // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : low;
+        high = lead == 0xF4 ? 0x8F : high;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || at(1) < low || at(1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (at(i) < 0x80 || at(i) > 0xBF) {
+            return 0;
+        }
+    }
+    if (length == 2 && isLineByte(lead) && isLineByte(at(1))) {
+        return 0;
+    }
+    return length;
 }
 
 } // namespace
@@ -68,10 +115,19 @@ std::string translatePictureRow(std::string_view row, GlyphMode mode) {
     if (mode == GlyphMode::cp437) {
         return std::string(row);
     }
+    // Typed text in UTF-8 (a string such as "côte") reaches the picture as its bytes, some of
+    // which are line bytes too; it is written as it came, as in the cp437 mode.
     std::string shown;
     shown.reserve(row.size());
-    for (char cell : row) {
-        shown += glyphFor(static_cast<unsigned char>(cell), mode);
+    std::size_t i = 0;
+    while (i < row.size()) {
+        if (const std::size_t length = textCharacterLength(row.substr(i)); length > 0) {
+            shown += row.substr(i, length);
+            i += length;
+            continue;
+        }
+        shown += glyphFor(static_cast<unsigned char>(row[i]), mode);
+        ++i;
     }
     return shown;
 }

@@ -17,6 +17,8 @@ enum class GlyphMode {
 
 // The characters that stand for one picture byte.
 std::string_view glyphFor(unsigned char cell, GlyphMode mode);
+// Translates each byte with glyphFor, except the bytes of well-formed UTF-8 characters (typed
+// text), which stay as they are.
 std::string translatePictureRow(std::string_view row, GlyphMode mode);
 
 // "cp437", "utf8" or "ascii"; nothing for any other text.

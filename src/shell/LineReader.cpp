@@ -104,9 +104,8 @@ bool LineReader::readEdited(std::string_view prompt, std::string& line) {
 #ifdef VELMORA_HAVE_READLINE
     // Readline draws the last line of the prompt itself, so that it can redraw it while the
     // line is edited; what comes before it is written as usual.
-    const std::size_t lineStart = prompt.rfind('\n') == std::string_view::npos
-                                      ? 0
-                                      : prompt.rfind('\n') + 1;
+    const std::size_t newline = prompt.rfind('\n');
+    const std::size_t lineStart = newline == std::string_view::npos ? 0 : newline + 1;
     writeText(prompt.substr(0, lineStart));
     flushOutput();
     const std::string promptLine(prompt.substr(lineStart));

@@ -45,7 +45,8 @@ TEST(GlyphsTest, LineBytesInEachMode) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.cell));
-        EXPECT_EQ(glyphFor(row.cell, GlyphMode::cp437), std::string(1, static_cast<char>(row.cell)));
+        EXPECT_EQ(glyphFor(row.cell, GlyphMode::cp437),
+                  std::string(1, static_cast<char>(row.cell)));
         EXPECT_EQ(glyphFor(row.cell, GlyphMode::utf8), row.utf8);
         EXPECT_EQ(glyphFor(row.cell, GlyphMode::ascii), row.ascii);
     }
@@ -67,12 +68,8 @@ TEST(GlyphsTest, EveryOtherByteStaysAsItIs) {
 TEST(GlyphsTest, RowsKeepTheirWidth) {
     // A tall bracket around a fraction, a root sign and plain text, as the display draws them.
     const std::string rows[] = {
-        "\xDA 1    \xBF  [exp] ",
-        "\xB3 \xC4, 3 \xB3",
-        "\xC0 2    \xD9",
-        "\xDA\xC4\xC4\xC4",
-        "\xB4x+1",
-        "",
+        "\xDA 1    \xBF  [exp] ", "\xB3 \xC4, 3 \xB3", "\xC0 2    \xD9",
+        "\xDA\xC4\xC4\xC4",       "\xB4x+1",           "",
     };
     for (const std::string& row : rows) {
         SCOPED_TRACE(row);
@@ -85,6 +82,33 @@ TEST(GlyphsTest, RowsKeepTheirWidth) {
     // Bytes past a NUL are still part of the row.
     EXPECT_EQ(translatePictureRow(std::string("a\0\xC4", 3), GlyphMode::ascii),
               std::string("a\0-", 3));
+}
+
+TEST(GlyphsTest, TypedUtf8TextStaysAsItIs) {
+    struct Row {
+        const char* row;
+        const char* utf8;
+        const char* ascii;
+    } rows[] = {
+        // "ô" is C3 B4 and "Ą" C4 84: a byte of each is also a line byte.
+        {"c\xC3\xB4te \xB3", "côte │", "côte |"},
+        {"\xC4\x84\xC4", "Ą─", "Ą-"},
+        {"\xE2\x82\xAC\xB4", "€┤", "€+"},
+        {"\xF0\x9F\x99\x82\xC0", "🙂└", "🙂+"},
+        // Pairs of line bytes are lines, though "\xC4\xB4" also spells "Ĵ".
+        {"\xC4\xB4x", "─┤x", "-+x"},
+        {"\xDA\xBF", "┌┐", "++"},
+        // Broken sequences are no text: overlong, surrogate, cut short.
+        {"\xC0\xB3", "└│", "+|"},
+        {"\xED\xB3\xB3", "\xED││", "\xED||"},
+        {"\xE2\xB3", "\xE2│", "\xE2|"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.row);
+        EXPECT_EQ(translatePictureRow(row.row, GlyphMode::cp437), row.row);
+        EXPECT_EQ(translatePictureRow(row.row, GlyphMode::utf8), row.utf8);
+        EXPECT_EQ(translatePictureRow(row.row, GlyphMode::ascii), row.ascii);
+    }
 }
 
 TEST(GlyphsTest, OverrideAndTerminalDecide) {
@@ -123,8 +147,8 @@ TEST(GlyphsTest, LocaleNames) {
         const char* name;
         bool utf8;
     } rows[] = {
-        {"en_GB.UTF-8", true}, {"C.UTF-8", true},       {"C.utf8", true},
-        {"de_DE.utf-8@euro", true}, {"C", false},       {"POSIX", false},
+        {"en_GB.UTF-8", true},       {"C.UTF-8", true}, {"C.utf8", true},
+        {"de_DE.utf-8@euro", true},  {"C", false},      {"POSIX", false},
         {"de_DE.ISO-8859-1", false}, {"", false},       {"en_US.UTF8", true},
     };
     for (const Row& row : rows) {

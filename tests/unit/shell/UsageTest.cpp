@@ -7,7 +7,9 @@
 namespace velmora {
 namespace {
 
-FlagOutcome handle(std::vector<const char*> arguments) { return handleFlags(arguments); }
+FlagOutcome handle(std::vector<const char*> arguments) {
+    return handleFlags(arguments);
+}
 
 TEST(UsageTest, ArgumentsDecideStreamAndExitCode) {
     struct Row {
@@ -38,7 +40,9 @@ TEST(UsageTest, ArgumentsDecideStreamAndExitCode) {
     }
 }
 
-TEST(UsageTest, VersionIsOneLine) { EXPECT_EQ(handle({"--version"}).text, "Velmora 0.5.7\n"); }
+TEST(UsageTest, VersionIsOneLine) {
+    EXPECT_EQ(handle({"--version"}).text, "Velmora 0.5.7\n");
+}
 
 TEST(UsageTest, UsageTellsHowToUseIt) {
     const std::string help = handle({"--help"}).text;
