@@ -24,27 +24,47 @@ constexpr std::size_t kDefaultReserve = 512u << 10;
 
 std::size_t reserve = kDefaultReserve;
 
-// Lowest usable address of the calling thread's stack.
-std::uintptr_t stackLimit() {
-    thread_local std::uintptr_t limit = [] {
+// The most stack that guarded recursion may use, however large the thread's stack. Far more
+// than legitimate nesting needs (a chain of formulas takes a few hundred bytes a level), and it
+// keeps a runaway recursion cheap: unwinding hundreds of megabytes of frames takes seconds,
+// and beyond 64 MiB the address sanitizer stops trusting the stack it unwinds.
+constexpr std::size_t kMaxUse = std::size_t{48} << 20;
+
+struct StackBounds {
+    std::uintptr_t bottom = 0;
+    std::uintptr_t top = 0;
+};
+
+// The calling thread's stack; both 0 when it cannot be found.
+const StackBounds& stackBounds() {
+    thread_local const StackBounds bounds = [] {
+        StackBounds b;
         pthread_attr_t attr;
         void* addr = nullptr;
         std::size_t size = 0;
         if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-            pthread_attr_getstack(&attr, &addr, &size);
+            if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
+                b.bottom = reinterpret_cast<std::uintptr_t>(addr);
+                b.top = b.bottom + size;
+            }
             pthread_attr_destroy(&attr);
         }
-        return reinterpret_cast<std::uintptr_t>(addr);
+        return b;
     }();
-    return limit;
+    return bounds;
 }
 
 } // namespace
 
 DepthGuard::DepthGuard() {
     auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    std::uintptr_t limit = stackLimit();
-    if (limit != 0 && here < limit + reserve) {
+    const StackBounds& stack = stackBounds();
+    if (stack.bottom == 0) {
+        return;
+    }
+    const bool nearEnd = here < stack.bottom + reserve;
+    const bool pastBudget = here <= stack.top && stack.top - here > kMaxUse;
+    if (nearEnd || pastBudget) {
         throw Error(ErrorCode::custom, kMsgRecursionTooDeep, nullptr);
     }
 }

@@ -5,9 +5,10 @@
 namespace velmora {
 
 // Bounds every recursion that input can make deep (evaluation, conversions, comparison,
-// copying, matching, layout, rewriting). It measures the stack that is left rather than
-// counting levels, so it holds for the larger frames of instrumented builds as well; past the
-// limit it throws the "Recursion too deep" error.
+// copying, matching, layout, rewriting). It measures stack rather than counting levels, so it
+// holds for the larger frames of instrumented builds as well: it throws the "Recursion too deep"
+// error when the thread's stack is nearly used up, or when guarded recursion has used a fixed
+// budget of a large stack.
 class DepthGuard {
 public:
     DepthGuard();
