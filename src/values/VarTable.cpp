@@ -223,19 +223,21 @@ void VarTable::collectGarbage() {
 }
 
 // Removes every index entry of a Var about to be destroyed. Named Vars are roots and no Var
-// carries a pending name between lines, so the last two cases guard only against misuse.
+// carries a pending name between lines, so only a hidden number is normally left to remove; the
+// other entries go only after a flag was changed by hand.
 void VarTable::forget(Var* v) {
+    dropPendingName(v);
     if (v->hiddenNumber_ != 0) {
         hiddenIndex_.erase(v->hiddenNumber_);
+        return;
     }
-    dropPendingName(v);
     auto it = namedIndex_.find(v->name.str());
     if (it == namedIndex_.end() || it->second != v) {
         return;
     }
     namedIndex_.erase(it);
     for (Var* other = head_; other != nullptr; other = other->next_) {
-        if (other != v && other->hiddenNumber_ == 0 && other->name.equals(v->name)) {
+        if (other->hiddenNumber_ == 0 && other->name.equals(v->name)) {
             namedIndex_.emplace(other->name.str(), other);
             return;
         }
