@@ -54,6 +54,16 @@ Var* operandVar(const Text& field) {
     return v;
 }
 
+// Inner comma lists are spliced into the outer one; a user's variable that holds a List is one
+// operand, as it is everywhere else, so set(L, 2, 30) and dot(L, M) see L itself.
+void appendOperand(List* list, Var* operand) {
+    if (operand->isNamed()) {
+        list->append(operand);
+        return;
+    }
+    list->appendAll(operand);
+}
+
 } // namespace
 
 Exp* buildExpression(String* str) {
@@ -124,8 +134,8 @@ Exp* buildExpression(String* str) {
         Var* y = pair->items[1];
         Var* owner = node->owner;
         auto* list = cast<List>(owner->setKind(ValueKind::list));
-        list->appendAll(x);
-        list->appendAll(y);
+        appendOperand(list, x);
+        appendOperand(list, y);
     }
     table.clearPendingNames();
 
