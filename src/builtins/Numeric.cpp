@@ -42,10 +42,13 @@ void store(Var* x, double t) {
     real->number = t;
 }
 
-// f at t.
+// f at t. Every temporary the evaluation leaves is garbage once the number is read.
 double valueAt(Var* f, Var* x, double t) {
+    ScanSample sample;
     store(x, t);
-    return realOf(f);
+    double y = realOf(f);
+    sample.finish();
+    return y;
 }
 
 bool isSame(double a, double b) {
@@ -305,7 +308,9 @@ Var* testderHandler(Var* argument) {
         }
         samples = samples + 1;
         point->number = t;
+        ScanSample derivativeSample;
         double nd = realOf(nderHandler(call->owner));
+        derivativeSample.finish();
         double gv = valueAt(g, x, t);
         double diff = nd - gv;
         if (std::fabs(roundToSingle(diff)) > kAgreement) {

@@ -17,7 +17,9 @@ Var::~Var() = default;
 
 Value* Var::setKind(ValueKind kind) {
     if (value) {
-        VarTable::instance().retireValue(std::move(value));
+        VarTable& table = VarTable::instance();
+        table.noteReplaced(this);
+        table.retireValue(this, std::move(value));
     }
     switch (kind) {
     case ValueKind::real:
@@ -53,6 +55,8 @@ Var* Var::map(MapCallback callback, int mapFlags) {
         return this;
     }
     DepthGuard guard;
+    // Rewriting changes trees in place, older ones included.
+    VarTable::instance().taintSamples();
     Var* current = this;
     if ((mapFlags & postOrder) == 0) {
         current = callback(current, mapFlags);

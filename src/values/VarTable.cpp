@@ -9,6 +9,7 @@
 #include "values/Var.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace velmora {
@@ -39,6 +40,13 @@ std::uint64_t hiddenNumberOf(const char* text) {
 VarTable& VarTable::instance() {
     static VarTable table;
     return table;
+}
+
+// VELMORA_EARLY_RECLAIM=0 keeps every temporary until the end of its line: the test of early
+// reclaim compares the output both ways.
+VarTable::VarTable() {
+    const char* setting = std::getenv("VELMORA_EARLY_RECLAIM");
+    earlyReclaim_ = setting == nullptr || std::strcmp(setting, "0") != 0;
 }
 
 VarTable::~VarTable() {
@@ -185,7 +193,92 @@ void VarTable::repairVars() {
     clearPendingNames();
 }
 
-void VarTable::retireValue(std::unique_ptr<Value> value) { retired_.push_back(std::move(value)); }
+void VarTable::retireValue(const Var* v, std::unique_ptr<Value> value) {
+    retired_.push_back(Retired{v->serial_, std::move(value)});
+}
+
+void VarTable::noteReplaced(Var* v) {
+    if (!samples_.empty() && v->serial_ < samples_.back().firstSerial) {
+        samples_.back().replaced.push_back(v);
+    }
+}
+
+void VarTable::beginSample() {
+    samples_.push_back(Sample{serial_ + 1, retired_.size(), taintEpoch_, {}});
+}
+
+void VarTable::endSample(bool reclaim) {
+    Sample sample = std::move(samples_.back());
+    samples_.pop_back();
+    if (!samples_.empty()) {
+        // What was old for this sample may be old for the enclosing one too.
+        for (Var* v : sample.replaced) {
+            noteReplaced(v);
+        }
+    }
+    if (reclaim && earlyReclaim_ && sample.taintEpoch == taintEpoch_) {
+        reclaimSample(sample);
+    }
+}
+
+void VarTable::reclaimSample(Sample& sample) {
+    const std::uint64_t first = sample.firstSerial;
+    if (tail_ == nullptr || tail_->serial_ < first) {
+        return;
+    }
+    // The sample's Vars are the tail of the table.
+    Var* oldest = tail_;
+    while (oldest->prev_ != nullptr && oldest->prev_->serial_ >= first) {
+        oldest = oldest->prev_;
+    }
+    MarkStack stack;
+    for (Var* v = oldest; v != nullptr; v = v->next_) {
+        v->flags = static_cast<std::uint8_t>(v->flags & ~marked);
+    }
+    // Old Vars reached on the way are marked but not entered: they reach only what existed
+    // before the sample, apart from those the sample replaced, which are roots.
+    auto trace = [&stack, first] {
+        while (!stack.empty()) {
+            Var* v = stack.back();
+            stack.pop_back();
+            if (v->serial_ >= first && v->value) {
+                v->value->mark(stack);
+            }
+        }
+    };
+    for (Var* root : sample.replaced) {
+        if (root->value) {
+            root->value->mark(stack);
+            trace();
+        }
+    }
+    for (Var* v = oldest; v != nullptr; v = v->next_) {
+        if (v->isNamed() && !v->isMarked()) {
+            v->flags |= marked;
+            v->value->mark(stack);
+            trace();
+        }
+    }
+    Var* v = oldest;
+    while (v != nullptr) {
+        Var* following = v->next_;
+        if (!v->isMarked()) {
+            unlink(v);
+            forget(v);
+            ++collectedCount_;
+            delete v;
+        }
+        v = following;
+    }
+    // Values the sample replaced in its own Vars cannot be read by anyone any more.
+    std::size_t kept = sample.firstRetired;
+    for (std::size_t i = sample.firstRetired; i < retired_.size(); ++i) {
+        if (retired_[i].ownerSerial < first) {
+            retired_[kept++] = std::move(retired_[i]);
+        }
+    }
+    retired_.resize(kept);
+}
 
 void VarTable::releaseRetiredValues() { retired_.clear(); }
 

@@ -18,7 +18,7 @@ class VarTable {
 public:
     static VarTable& instance();
 
-    VarTable() = default;
+    VarTable();
     ~VarTable();
     VarTable(const VarTable&) = delete;
     VarTable& operator=(const VarTable&) = delete;
@@ -39,7 +39,20 @@ public:
     void collectGarbage();
     // Frees replaced values now that no running code can still read them.
     void releaseRetiredValues();
-    void retireValue(std::unique_ptr<Value> value);
+    // Keeps a replaced value of v alive until no running code can still read it.
+    void retireValue(const Var* v, std::unique_ptr<Value> value);
+
+    // Early reclaim during numeric scans. A sample is the evaluation of one point: once its
+    // number is read, the Vars created inside it are garbage unless a named Var, or a Var older
+    // than the sample, reaches them. Those are freed at once, counted as collected, and keep
+    // their numbers, exactly as the collection at the end of the line would have found them.
+    void beginSample();
+    // Ends the innermost sample; reclaims its garbage when reclaim is true.
+    void endSample(bool reclaim);
+    // Something changed structures older than the running samples in place (rewriting, "set"):
+    // those samples keep everything until the end of the line.
+    void taintSamples() { ++taintEpoch_; }
+    void setEarlyReclaim(bool on) { earlyReclaim_ = on; }
 
     Var* head() const { return head_; }
     static Var* next(const Var* v);
@@ -67,7 +80,47 @@ private:
     std::unordered_map<std::uint64_t, Var*> hiddenIndex_;
     std::unordered_map<std::string, Var*> pendingIndex_;
     std::vector<Var*> pendingVars_;
-    std::vector<std::unique_ptr<Value>> retired_;
+    struct Retired {
+        std::uint64_t ownerSerial;
+        std::unique_ptr<Value> value;
+    };
+    std::vector<Retired> retired_;
+
+    struct Sample {
+        std::uint64_t firstSerial;
+        std::size_t firstRetired;
+        std::uint64_t taintEpoch;
+        // Vars older than the sample whose value it replaced: the only old Vars that can
+        // reach its new ones, since everything else changing old structures taints it.
+        std::vector<Var*> replaced;
+    };
+    void noteReplaced(Var* v);
+    void reclaimSample(Sample& sample);
+    friend struct Var;
+    std::vector<Sample> samples_;
+    std::uint64_t taintEpoch_ = 0;
+    bool earlyReclaim_ = true;
+};
+
+// One sample of a numeric scan: call finish() once its number has been read. A sample left by
+// an error reclaims nothing; the collection after the error does the work.
+class ScanSample {
+public:
+    ScanSample() { VarTable::instance().beginSample(); }
+    ~ScanSample() {
+        if (!finished_) {
+            VarTable::instance().endSample(false);
+        }
+    }
+    ScanSample(const ScanSample&) = delete;
+    ScanSample& operator=(const ScanSample&) = delete;
+    void finish() {
+        finished_ = true;
+        VarTable::instance().endSample(true);
+    }
+
+private:
+    bool finished_ = false;
 };
 
 // The table's operations under their usual names.

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Numeric scans reclaim their temporaries sample by sample. The whole output, hidden-variable
+# numbers and exit statistics included, must be the same as when every temporary waits for
+# the end of its line.
+set -u
+bin=$1
+input=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/on" "$work/off"
+(cd "$work/on" && VELMORA_EARLY_RECLAIM=1 "$bin" <"$input" >"$work/on.txt")
+(cd "$work/off" && VELMORA_EARLY_RECLAIM=0 "$bin" <"$input" >"$work/off.txt")
+if ! cmp -s "$work/on.txt" "$work/off.txt"; then
+    echo "early reclaim changes the output of $input:"
+    diff -u "$work/off.txt" "$work/on.txt" | head -n 80
+    exit 1
+fi
+grep -q "Number of Collected" "$work/on.txt" || { echo "no statistics"; exit 1; }
