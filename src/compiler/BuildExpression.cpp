@@ -12,6 +12,7 @@
 #include "values/Var.h"
 #include "values/VarTable.h"
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -19,22 +20,43 @@ namespace velmora {
 
 namespace {
 
-// Literal fields become hidden Reals and Strings; the field then names the hidden Var.
-void makeLiteral(Text& field) {
+// Literal fields become hidden Reals and Strings; the field then names the hidden Var, which
+// is returned so that the build need not look its name up again.
+Var* makeLiteral(Text& field) {
     if (field.empty()) {
-        return;
+        return nullptr;
     }
+    Var* literal = nullptr;
     if (isNumberText(field.c_str())) {
         Real* r = newHiddenReal();
         r->number = parseReal(field.c_str());
         field = r->owner->name;
+        literal = r->owner;
     }
     if (field[0] == '"') {
         String* s = newHiddenString();
         s->text = field;
         unquote(s->text);
         field = s->owner->name;
+        literal = s->owner;
     }
+    return literal;
+}
+
+// The number K of a temporary name "__h<K>" as the compiler writes it, or -1.
+long long temporaryNumber(const Text& field) {
+    const char* p = field.c_str();
+    if (std::strncmp(p, "__h", 3) != 0 || p[3] == '\0' || (p[3] == '0' && p[4] != '\0')) {
+        return -1;
+    }
+    long long k = 0;
+    for (p += 3; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9' || k > 100000000) {
+            return -1;
+        }
+        k = k * 10 + (*p - '0');
+    }
+    return k;
 }
 
 // Names used for the first time become named Vars holding Real 0.
@@ -77,29 +99,56 @@ Exp* buildExpression(String* str) {
     // The instructions are copied out: an immediate evaluation may compile another text.
     std::vector<Instruction> instructions = compiler.instructions();
 
-    for (Instruction& ins : instructions) {
-        makeLiteral(ins.left);
-        makeLiteral(ins.right);
+    struct Literals {
+        Var* left = nullptr;
+        Var* right = nullptr;
+    };
+    std::vector<Literals> literals(instructions.size());
+    for (std::size_t i = 0; i < instructions.size(); ++i) {
+        literals[i].left = makeLiteral(instructions[i].left);
+        literals[i].right = makeLiteral(instructions[i].right);
     }
     for (const Instruction& ins : instructions) {
         createName(ins.left);
         createName(ins.right);
     }
 
-    VarTable& table = VarTable::instance();
+    // The nodes made so far under their temporary names. A temporary names its node from the
+    // moment the node exists, and nothing else in the table can bear such a name, so this is
+    // what a lookup by name would find.
+    std::vector<Var*> temporaries;
+    auto operand = [&temporaries](const Text& field, Var* literal) {
+        if (literal != nullptr) {
+            return literal;
+        }
+        long long k = temporaryNumber(field);
+        if (k >= 0 && static_cast<std::size_t>(k) < temporaries.size() &&
+            temporaries[static_cast<std::size_t>(k)] != nullptr) {
+            return temporaries[static_cast<std::size_t>(k)];
+        }
+        return operandVar(field);
+    };
+
     Exp* result = nullptr;
     std::vector<Exp*> immediate;
     // Each "," node with the operand pair made for it; none when an operand was missing.
     std::vector<std::pair<Exp*, List*>> commas;
     FunctionEntry* comma = rememberedEntries().comma;
-    for (const Instruction& ins : instructions) {
+    for (std::size_t i = 0; i < instructions.size(); ++i) {
+        const Instruction& ins = instructions[i];
         if (ins.op.empty()) {
             result = newHiddenExp();
-            result->argument = ins.left.empty() ? nullptr : operandVar(ins.left);
+            result->argument = ins.left.empty() ? nullptr : operand(ins.left, literals[i].left);
             continue;
         }
         Exp* node = newHiddenExp();
-        table.setPendingName(node->owner, ins.result);
+        long long k = temporaryNumber(ins.result);
+        if (k >= 0) {
+            if (temporaries.size() <= static_cast<std::size_t>(k)) {
+                temporaries.resize(static_cast<std::size_t>(k) + 1, nullptr);
+            }
+            temporaries[static_cast<std::size_t>(k)] = node->owner;
+        }
         node->function = findFunction(ins.op.c_str());
         if (isImmediate(node->function)) {
             immediate.push_back(node);
@@ -107,7 +156,7 @@ Exp* buildExpression(String* str) {
         const bool isComma = node->function != nullptr && node->function == comma;
         if (ins.left.empty() || ins.right.empty()) {
             if (!ins.left.empty()) {
-                node->argument = operandVar(ins.left);
+                node->argument = operand(ins.left, literals[i].left);
             }
             if (isComma) {
                 commas.emplace_back(node, nullptr);
@@ -115,8 +164,8 @@ Exp* buildExpression(String* str) {
             continue;
         }
         List* pair = newHiddenList();
-        pair->append(operandVar(ins.left));
-        pair->append(operandVar(ins.right));
+        pair->append(operand(ins.left, literals[i].left));
+        pair->append(operand(ins.right, literals[i].right));
         node->argument = pair->owner;
         if (isComma) {
             commas.emplace_back(node, pair);
@@ -137,7 +186,6 @@ Exp* buildExpression(String* str) {
         appendOperand(list, x);
         appendOperand(list, y);
     }
-    table.clearPendingNames();
 
     for (Exp* node : immediate) {
         Var* owner = node->owner;

@@ -33,16 +33,15 @@ void Compiler::reset() {
 }
 
 const OperatorEntry* Compiler::findOperator(const char* name) const {
-    for (const OperatorEntry& row : operators_) {
-        if (row.name.equals(name)) {
-            return &row;
-        }
-    }
-    return nullptr;
+    auto it = operatorIndex_.find(name);
+    return it != operatorIndex_.end() ? it->second : nullptr;
 }
 
+// Rows are never removed, and the index keeps the first row of each name: a later row of the
+// same name ("__MAKEVEC__" from the registry) is never found, as in a scan from the first row.
 void Compiler::addOperator(const char* name, int precedence, int flags) {
     operators_.push_back(OperatorEntry{Text(name), precedence, flags});
+    operatorIndex_.try_emplace(operators_.back().name.str(), &operators_.back());
 }
 
 Text Compiler::newTempName() {

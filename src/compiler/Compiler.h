@@ -2,6 +2,9 @@
 
 #include "text/Text.h"
 
+#include <deque>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace velmora {
@@ -49,7 +52,8 @@ private:
     void flushOperand();
 
     std::vector<Text> tokens_;
-    std::vector<OperatorEntry> operators_;
+    std::deque<OperatorEntry> operators_;
+    std::unordered_map<std::string, const OperatorEntry*> operatorIndex_;
     std::vector<Instruction> instructions_;
     int tempCounter_ = 0;
     Text tempName_;

@@ -4,6 +4,8 @@
 #include "compiler/Compiler.h"
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace velmora {
@@ -12,6 +14,8 @@ namespace {
 
 struct Registry {
     std::vector<std::unique_ptr<FunctionEntry>> entries;
+    // The first entry of each name, as a scan in registration order finds it.
+    std::unordered_map<std::string, FunctionEntry*> byName;
     std::vector<const FunctionEntry*> immediate;
     RememberedEntries remembered;
 };
@@ -29,18 +33,16 @@ FunctionEntry* registerFunction(const char* name, Handler handler, int precedenc
     entry->handler = handler;
     entry->precedence = precedence;
     entry->flags = flags;
+    registry().byName.try_emplace(entry->name.str(), entry.get());
     registry().entries.push_back(std::move(entry));
     Compiler::instance().addOperator(name, precedence, flags);
     return registry().entries.back().get();
 }
 
 FunctionEntry* findFunction(const char* name) {
-    for (const auto& entry : registry().entries) {
-        if (entry->name.equals(name)) {
-            return entry.get();
-        }
-    }
-    return nullptr;
+    const auto& index = registry().byName;
+    auto it = index.find(name);
+    return it != index.end() ? it->second : nullptr;
 }
 
 FunctionEntry* findFunctionByHandler(Handler handler) {

@@ -2,6 +2,7 @@
 
 #include "text/NumberText.h"
 #include "values/PatternNode.h"
+#include "values/Pool.h"
 #include "values/String.h"
 #include "values/Var.h"
 #include "values/VarTable.h"
@@ -22,6 +23,18 @@ int compareNumbers(double a, double b) {
 }
 
 } // namespace
+
+void* Real::operator new(std::size_t size) {
+    return size == sizeof(Real) ? Pool<sizeof(Real)>::allocate() : ::operator new(size);
+}
+
+void Real::operator delete(void* p, std::size_t size) {
+    if (size == sizeof(Real)) {
+        Pool<sizeof(Real)>::release(p);
+    } else {
+        ::operator delete(p);
+    }
+}
 
 String* Real::asString() {
     auto* s = cast<String>(newHiddenVar()->setKind(ValueKind::string));

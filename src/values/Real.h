@@ -8,6 +8,8 @@ class Real : public Value {
 public:
     static constexpr ValueKind kKind = ValueKind::real;
     Real() : Value(kKind) {}
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 
     Value* evaluate() override { return this; }
     Real* asReal() override { return this; }

@@ -6,6 +6,7 @@
 #include "values/DepthGuard.h"
 #include "values/Exp.h"
 #include "values/PatternNode.h"
+#include "values/Pool.h"
 #include "values/Real.h"
 #include "values/String.h"
 #include "values/VarTable.h"
@@ -15,29 +16,41 @@ namespace velmora {
 Var::Var() = default;
 Var::~Var() = default;
 
+void* Var::operator new(std::size_t size) {
+    return size == sizeof(Var) ? Pool<sizeof(Var)>::allocate() : ::operator new(size);
+}
+
+void Var::operator delete(void* p, std::size_t size) {
+    if (size == sizeof(Var)) {
+        Pool<sizeof(Var)>::release(p);
+    } else {
+        ::operator delete(p);
+    }
+}
+
+std::unique_ptr<Value> Var::makeValue(ValueKind kind) {
+    switch (kind) {
+    case ValueKind::real:
+        return std::make_unique<Real>();
+    case ValueKind::string:
+        return std::make_unique<String>();
+    case ValueKind::list:
+        return std::make_unique<List>();
+    case ValueKind::exp:
+        return std::make_unique<Exp>();
+    case ValueKind::vec:
+        return std::make_unique<Vec>();
+    }
+    return std::make_unique<Real>();
+}
+
 Value* Var::setKind(ValueKind kind) {
     if (value) {
         VarTable& table = VarTable::instance();
         table.noteReplaced(this);
         table.retireValue(this, std::move(value));
     }
-    switch (kind) {
-    case ValueKind::real:
-        value = std::make_unique<Real>();
-        break;
-    case ValueKind::string:
-        value = std::make_unique<String>();
-        break;
-    case ValueKind::list:
-        value = std::make_unique<List>();
-        break;
-    case ValueKind::exp:
-        value = std::make_unique<Exp>();
-        break;
-    case ValueKind::vec:
-        value = std::make_unique<Vec>();
-        break;
-    }
+    value = makeValue(kind);
     value->owner = this;
     return value.get();
 }

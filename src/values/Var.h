@@ -22,10 +22,14 @@ struct Var {
     ~Var();
     Var(const Var&) = delete;
     Var& operator=(const Var&) = delete;
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 
     // Replaces the value by a fresh zero value of the kind and returns it. The old value stays
     // alive until the next collection point, since running code may still read it.
     Value* setKind(ValueKind kind);
+    // A fresh zero value of the kind, not yet owned.
+    static std::unique_ptr<Value> makeValue(ValueKind kind);
     bool isNamed() const { return (flags & named) != 0; }
     bool isMarked() const { return (flags & marked) != 0; }
     // Compiler temporary name ("__hN") under which findVar also finds this Var while a line

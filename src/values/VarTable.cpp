@@ -105,9 +105,16 @@ Var* VarTable::findVar(const char* text) const {
         consider(it->second);
     }
     if (std::uint64_t n = hiddenNumberOf(text); n != 0) {
-        if (auto it = hiddenIndex_.find(n);
-            it != hiddenIndex_.end() && it->second->name.equals(text)) {
-            consider(it->second);
+        // Only typed text names a hidden Var: the build keeps its own. Numbers grow along the
+        // table, so the scan from the tail stops at the first smaller one.
+        for (Var* v = tail_; v != nullptr; v = v->prev_) {
+            if (v->hiddenNumber_ == n && v->name.equals(text)) {
+                consider(v);
+                break;
+            }
+            if (v->hiddenNumber_ != 0 && v->hiddenNumber_ < n) {
+                break;
+            }
         }
     }
     if (auto it = pendingIndex_.find(text);
@@ -126,13 +133,21 @@ Var* VarTable::newNamedVar(const char* text) {
     return v;
 }
 
-Var* VarTable::newHiddenVar() {
+Var* VarTable::newHiddenVar(ValueKind kind) {
     Var* v = appendVar(std::make_unique<Var>());
     v->flags = hidden;
     v->hiddenNumber_ = ++hiddenCount_;
-    v->name.assign("__H" + formatInt(static_cast<long long>(hiddenCount_)));
-    hiddenIndex_.emplace(v->hiddenNumber_, v);
-    v->value = std::make_unique<Real>();
+    char digits[24];
+    int length = 0;
+    for (std::uint64_t n = hiddenCount_; n != 0; n /= 10) {
+        digits[length++] = static_cast<char>('0' + n % 10);
+    }
+    std::string& name = v->name.str();
+    name.assign("__H");
+    while (length > 0) {
+        name.push_back(digits[--length]);
+    }
+    v->value = Var::makeValue(kind);
     v->value->owner = v;
     return v;
 }
@@ -321,7 +336,6 @@ void VarTable::collectGarbage() {
 void VarTable::forget(Var* v) {
     dropPendingName(v);
     if (v->hiddenNumber_ != 0) {
-        hiddenIndex_.erase(v->hiddenNumber_);
         return;
     }
     auto it = namedIndex_.find(v->name.str());
@@ -343,11 +357,16 @@ void VarTable::createConstants() {
     cast<Real>(newNamedVar("E")->value.get())->number = 2.718281828459045;
 }
 
-Real* newHiddenReal() { return cast<Real>(newHiddenVar()->setKind(ValueKind::real)); }
-String* newHiddenString() { return cast<String>(newHiddenVar()->setKind(ValueKind::string)); }
-List* newHiddenList() { return cast<List>(newHiddenVar()->setKind(ValueKind::list)); }
-Vec* newHiddenVec() { return cast<Vec>(newHiddenVar()->setKind(ValueKind::vec)); }
-Exp* newHiddenExp() { return cast<Exp>(newHiddenVar()->setKind(ValueKind::exp)); }
+// The zero Real a hidden Var first holds would be replaced at once: it is made in its final kind.
+Real* newHiddenReal() { return cast<Real>(newHiddenVar(ValueKind::real)->value.get()); }
+String* newHiddenString() {
+    return cast<String>(VarTable::instance().newHiddenVar(ValueKind::string)->value.get());
+}
+List* newHiddenList() {
+    return cast<List>(VarTable::instance().newHiddenVar(ValueKind::list)->value.get());
+}
+Vec* newHiddenVec() { return cast<Vec>(VarTable::instance().newHiddenVar(ValueKind::vec)->value.get()); }
+Exp* newHiddenExp() { return cast<Exp>(VarTable::instance().newHiddenVar(ValueKind::exp)->value.get()); }
 
 Var* newRealVar(double number) {
     Real* r = newHiddenReal();

@@ -28,8 +28,8 @@ public:
     Var* findVar(const Text& text) const { return findVar(text.c_str()); }
     // Appends a named Var holding Real 0; does not look for an existing one of the name.
     Var* newNamedVar(const char* text);
-    // Appends a hidden Var "__H<n>" holding Real 0.
-    Var* newHiddenVar();
+    // Appends a hidden Var "__H<n>" holding a zero value of the kind (Real 0 by default).
+    Var* newHiddenVar(ValueKind kind = ValueKind::real);
     // Sets (or, with the empty text, clears) the name under which findVar also finds v.
     void setPendingName(Var* v, const Text& pending);
     void clearPendingNames();
@@ -77,7 +77,6 @@ private:
     std::uint64_t collectedCount_ = 0;
     // Named Vars are never collected, so the first of each name stays first.
     std::unordered_map<std::string, Var*> namedIndex_;
-    std::unordered_map<std::uint64_t, Var*> hiddenIndex_;
     std::unordered_map<std::string, Var*> pendingIndex_;
     std::vector<Var*> pendingVars_;
     struct Retired {
@@ -127,7 +126,9 @@ private:
 inline Var* findVar(const char* text) { return VarTable::instance().findVar(text); }
 inline Var* findVar(const Text& text) { return VarTable::instance().findVar(text); }
 inline Var* newNamedVar(const char* text) { return VarTable::instance().newNamedVar(text); }
-inline Var* newHiddenVar() { return VarTable::instance().newHiddenVar(); }
+inline Var* newHiddenVar(ValueKind kind = ValueKind::real) {
+    return VarTable::instance().newHiddenVar(kind);
+}
 Real* newHiddenReal();
 String* newHiddenString();
 List* newHiddenList();
