@@ -203,6 +203,11 @@ Var* nintHandler(Var* argument) {
     x->setKind(ValueKind::real);
     double prev = valueAt(f, x, t);
     double sum = 0;
+    // A tolerance of zero or more stops the sum within the Q panels asked for (one more for
+    // rounding). A negative one carries it past b by its size, which for a huge one never
+    // ends: past as many panels again, the sum stops.
+    double panelLimit = 2 * std::ceil(std::fabs(scanQuality)) + 2;
+    double panels = 0;
     for (;;) {
         // The tolerance decides where b is; an infinite one cannot, and a NaN decides nothing.
         double probe = t + h * sign;
@@ -212,6 +217,10 @@ Var* nintHandler(Var* argument) {
         if ((step > 0) != (probe <= bound)) {
             break;
         }
+        if (!(panels < panelLimit)) {
+            break;
+        }
+        panels = panels + 1;
         double next = t + step;
         if (next == t) {
             break;
