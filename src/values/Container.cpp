@@ -35,8 +35,11 @@ void Container::copyInto(Var* target) {
         return;
     }
     DepthGuard guard;
+    // The copy is complete before the target's value is replaced, so a target that lies inside
+    // the source is copied as it was, not as it becomes.
     std::vector<Var*> source = items;
-    auto* copy = static_cast<Container*>(target->setKind(kind));
+    std::unique_ptr<Value> made = Var::makeValue(kind);
+    auto* copy = static_cast<Container*>(made.get());
     for (Var* item : source) {
         if (item->isNamed()) {
             copy->append(item);
@@ -46,6 +49,7 @@ void Container::copyInto(Var* target) {
         item->value->copyInto(fresh);
         copy->append(fresh);
     }
+    target->adopt(std::move(made));
 }
 
 void Container::toText(Text& out) {

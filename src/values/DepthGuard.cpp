@@ -56,7 +56,15 @@ const StackBounds& stackBounds() {
 
 } // namespace
 
+// Far beyond legitimate nesting: a chain of ten thousand formulas takes about three guards a
+// level.
+constexpr long kMaxLevels = 30000;
+
 DepthGuard::DepthGuard() {
+    if (++depth_ > kMaxLevels) {
+        --depth_;
+        throw Error(ErrorCode::custom, kMsgRecursionTooDeep, nullptr);
+    }
     auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     const StackBounds& stack = stackBounds();
     if (stack.bottom == 0) {
@@ -65,6 +73,7 @@ DepthGuard::DepthGuard() {
     const bool nearEnd = here < stack.bottom + reserve;
     const bool pastBudget = here <= stack.top && stack.top - here > kMaxUse;
     if (nearEnd || pastBudget) {
+        --depth_;
         throw Error(ErrorCode::custom, kMsgRecursionTooDeep, nullptr);
     }
 }

@@ -26,7 +26,10 @@ Value* Exp::evaluate() {
     throw Error(ErrorCode::custom, kMsgExpressionNotPossible, this);
 }
 
-Real* Exp::asReal() { return evaluate()->asReal(); }
+Real* Exp::asReal() {
+    DepthGuard guard;
+    return evaluate()->asReal();
+}
 
 String* Exp::asString() {
     Value* result = evaluate();
@@ -38,9 +41,15 @@ String* Exp::asString() {
     return s;
 }
 
-List* Exp::asList() { return evaluate()->asList(); }
+List* Exp::asList() {
+    DepthGuard guard;
+    return evaluate()->asList();
+}
 
-Vec* Exp::asVec() { return evaluate()->asVec(); }
+Vec* Exp::asVec() {
+    DepthGuard guard;
+    return evaluate()->asVec();
+}
 
 void Exp::copyInto(Var* target) {
     if (target == owner) {
@@ -56,11 +65,12 @@ void Exp::copyInto(Var* target) {
         return;
     }
     if (arg != nullptr && fn != nullptr) {
+        // The argument is copied before the target changes, as for containers.
+        Var* fresh = newHiddenVar();
+        arg->value->copyInto(fresh);
         Exp* copy = cast<Exp>(target->setKind(ValueKind::exp));
         copy->function = fn;
-        Var* fresh = newHiddenVar();
         copy->argument = fresh;
-        arg->value->copyInto(fresh);
         return;
     }
     if (arg != nullptr) {

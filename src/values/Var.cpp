@@ -44,13 +44,15 @@ std::unique_ptr<Value> Var::makeValue(ValueKind kind) {
     return std::make_unique<Real>();
 }
 
-Value* Var::setKind(ValueKind kind) {
+Value* Var::setKind(ValueKind kind) { return adopt(makeValue(kind)); }
+
+Value* Var::adopt(std::unique_ptr<Value> replacement) {
     if (value) {
         VarTable& table = VarTable::instance();
         table.noteReplaced(this);
         table.retireValue(this, std::move(value));
     }
-    value = makeValue(kind);
+    value = std::move(replacement);
     value->owner = this;
     return value.get();
 }

@@ -30,6 +30,8 @@ struct Var {
     Value* setKind(ValueKind kind);
     // A fresh zero value of the kind, not yet owned.
     static std::unique_ptr<Value> makeValue(ValueKind kind);
+    // Replaces the value by one built elsewhere, as setKind does, and returns it.
+    Value* adopt(std::unique_ptr<Value> replacement);
     bool isNamed() const { return (flags & named) != 0; }
     bool isMarked() const { return (flags & marked) != 0; }
     // Compiler temporary name ("__hN") under which findVar also finds this Var while a line
