@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora {
 
@@ -19,24 +22,25 @@ constexpr double kUnitScale = 3.051850947599719e-05;
 // every platform. Unsigned arithmetic wraps modulo 2^32 as intended.
 std::uint32_t generatorState = 1;
 
-// The integer the text begins with (after blanks, with an optional sign), or none when it
-// begins with none or holds one outside the 32-bit signed range.
-std::optional<long long> leadingInteger(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])) != 0) {
-        ++i;
+// The integer the file begins with (after blanks, with an optional sign), or none when it
+// begins with none or holds one outside the 32-bit signed range. Read as a stream, so a huge
+// file costs no memory.
+std::optional<long long> leadingInteger(std::FILE* in) {
+    int ch = std::getc(in);
+    while (ch != EOF && std::isspace(ch) != 0) {
+        ch = std::getc(in);
     }
     bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        negative = text[i] == '-';
-        ++i;
+    if (ch == '-' || ch == '+') {
+        negative = ch == '-';
+        ch = std::getc(in);
     }
-    if (i == text.size() || std::isdigit(static_cast<unsigned char>(text[i])) == 0) {
+    if (ch == EOF || std::isdigit(ch) == 0) {
         return std::nullopt;
     }
     long long magnitude = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) != 0; ++i) {
-        magnitude = magnitude * 10 + (text[i] - '0');
+    for (; ch != EOF && std::isdigit(ch) != 0; ch = std::getc(in)) {
+        magnitude = magnitude * 10 + (ch - '0');
         if (magnitude > 2147483648LL) {
             return std::nullopt;
         }
@@ -48,37 +52,28 @@ std::optional<long long> leadingInteger(const std::string& text) {
     return n;
 }
 
+// Overwrites the file in place and cuts it only when the old content was longer: truncating
+// on open costs more than the rest of the start-up on some file systems.
 bool writeSeed(long long seed) {
-    std::FILE* out = std::fopen(kSeedFileName, "wb");
-    if (out == nullptr) {
+    int fd = ::open(kSeedFileName, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
         return false;
     }
-    std::string text = std::to_string(seed);
-    bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    return std::fclose(out) == 0 && written;
-}
-
-// Stdio rather than streams: a read error (a directory in the file's place) must not throw.
-std::optional<std::string> readSeedFile() {
-    std::FILE* in = std::fopen(kSeedFileName, "rb");
-    if (in == nullptr) {
-        return std::nullopt;
+    const std::string text = std::to_string(seed);
+    bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    struct stat info {};
+    if (written && ::fstat(fd, &info) == 0 && info.st_size > static_cast<off_t>(text.size())) {
+        written = ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
     }
-    std::string content;
-    char buffer[256];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
-        content.append(buffer, got);
-    }
-    std::fclose(in);
-    return content;
+    return ::close(fd) == 0 && written;
 }
 
 } // namespace
 
 bool loadSeed() {
-    std::optional<std::string> content = readSeedFile();
-    if (!content) {
+    // Stdio rather than streams: a read error (a directory in the file's place) must not throw.
+    std::FILE* in = std::fopen(kSeedFileName, "rb");
+    if (in == nullptr) {
         if (!writeSeed(0)) {
             return false;
         }
@@ -86,7 +81,8 @@ bool loadSeed() {
         return true;
     }
     // Unreadable content counts as -1, so the run starts the cycle again at 0.
-    long long next = leadingInteger(*content).value_or(-1) + 1;
+    long long next = leadingInteger(in).value_or(-1) + 1;
+    std::fclose(in);
     if (next < 0 || next > kLargestSeed) {
         next = 0;
     }
