@@ -17,6 +17,7 @@ inline constexpr const char* kMsgWrongSetArgs = "Wrong ars for 'set'";
 inline constexpr const char* kMsgUnknownUnit = "Unknown unit: ";
 inline constexpr const char* kMsgNotADigit = "Not a digit in this base: ";
 inline constexpr const char* kMsgNumberTooLarge = "Number too large";
+inline constexpr const char* kMsgOutOfMemory = "Out of memory";
 
 // Input checks, by check code 1 to 5; anything above reads as the last entry.
 inline constexpr const char* kInputCheckMessages[] = {

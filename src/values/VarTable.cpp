@@ -1,6 +1,8 @@
 #include "values/VarTable.h"
 
 #include "compiler/FunctionRegistry.h"
+#include "shell/Error.h"
+#include "shell/Messages.h"
 #include "text/NumberText.h"
 #include "values/Container.h"
 #include "values/Exp.h"
@@ -134,6 +136,12 @@ Var* VarTable::newNamedVar(const char* text) {
 }
 
 Var* VarTable::newHiddenVar(ValueKind kind) {
+    // A formula that rebuilds itself larger at every step grows until memory runs out long
+    // before its recursion is deep enough to stop; no typed line needs a tenth of this.
+    constexpr std::size_t kLineBudget = 1000000;
+    if (size_ > lineStart_ && size_ - lineStart_ >= kLineBudget) {
+        throw Error(ErrorCode::custom, kMsgOutOfMemory, nullptr);
+    }
     Var* v = appendVar(std::make_unique<Var>());
     v->flags = hidden;
     v->hiddenNumber_ = ++hiddenCount_;
@@ -328,6 +336,7 @@ void VarTable::collectGarbage() {
         }
         v = following;
     }
+    lineStart_ = size_;
 }
 
 // Removes every index entry of a Var about to be destroyed. Named Vars are roots and no Var

@@ -72,6 +72,8 @@ private:
     Var* head_ = nullptr;
     Var* tail_ = nullptr;
     std::size_t size_ = 0;
+    // The table's size when the running line began (after the last collection).
+    std::size_t lineStart_ = 0;
     std::uint64_t serial_ = 0;
     std::uint64_t hiddenCount_ = 0;
     std::uint64_t collectedCount_ = 0;

@@ -169,6 +169,8 @@ TEST_F(SimplifyTest, DeepTreesEndInAnError) {
     const FunctionEntry* minus = rememberedEntries().minus;
     const FunctionEntry* plus = rememberedEntries().plus;
     for (const FunctionEntry* function : {minus, plus}) {
+        // A line may keep only so many new Vars alive: each tree counts as a line of its own.
+        collectGarbage();
         Var* tree = parse("x");
         for (int i = 0; i < 300000; ++i) {
             Exp* node = newHiddenExp();
