@@ -58,7 +58,7 @@ const StackBounds& stackBounds() {
 
 // Far beyond legitimate nesting: a chain of ten thousand formulas takes about three guards a
 // level.
-constexpr long kMaxLevels = 30000;
+constexpr long kMaxLevels = 25000;
 
 DepthGuard::DepthGuard() {
     if (++depth_ > kMaxLevels) {

@@ -137,8 +137,9 @@ Var* VarTable::newNamedVar(const char* text) {
 
 Var* VarTable::newHiddenVar(ValueKind kind) {
     // A formula that rebuilds itself larger at every step grows until memory runs out long
-    // before its recursion is deep enough to stop; no typed line needs a tenth of this.
-    constexpr std::size_t kLineBudget = 1000000;
+    // before its recursion is deep enough to stop. Far above what a line needs: a scan of a
+    // million samples that keeps every temporary stays below it.
+    constexpr std::size_t kLineBudget = 4000000;
     if (size_ > lineStart_ && size_ - lineStart_ >= kLineBudget) {
         throw Error(ErrorCode::custom, kMsgOutOfMemory, nullptr);
     }
