@@ -39,7 +39,7 @@ fuzz:
 	cp tests/fuzz-regressions/* $(FUZZ_DIR)/seeds/ 2>/dev/null || true
 	$(FUZZ_DIR)/velmora_fuzz $(FUZZ_DIR)/corpus $(FUZZ_DIR)/seeds -max_total_time=$(FUZZ_SECONDS) \
 		-max_len=4096 -timeout=20 -rss_limit_mb=4096 -artifact_prefix=$(FUZZ_DIR)/artifacts/ \
-		-print_final_stats=1
+		-dict=fuzz/velmora.dict -print_final_stats=1
 
 # Benchmarks of one line, one scan sample and start-up, then whole runs beside bc and python3.
 BENCH_DIR ?= build-bench
