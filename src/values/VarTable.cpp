@@ -283,17 +283,7 @@ void VarTable::reclaimSample(Sample& sample) {
             trace();
         }
     }
-    Var* v = oldest;
-    while (v != nullptr) {
-        Var* following = v->next_;
-        if (!v->isMarked()) {
-            unlink(v);
-            forget(v);
-            ++collectedCount_;
-            delete v;
-        }
-        v = following;
-    }
+    sweepFrom(oldest);
     // Values the sample replaced in its own Vars cannot be read by anyone any more.
     std::size_t kept = sample.firstRetired;
     for (std::size_t i = sample.firstRetired; i < retired_.size(); ++i) {
@@ -326,7 +316,13 @@ void VarTable::collectGarbage() {
             }
         }
     }
-    Var* v = head_;
+    sweepFrom(head_);
+    lineStart_ = size_;
+}
+
+// Destroys every unmarked Var from first to the tail, counting each as collected.
+void VarTable::sweepFrom(Var* first) {
+    Var* v = first;
     while (v != nullptr) {
         Var* following = v->next_;
         if (!v->isMarked()) {
@@ -337,7 +333,6 @@ void VarTable::collectGarbage() {
         }
         v = following;
     }
-    lineStart_ = size_;
 }
 
 // Removes every index entry of a Var about to be destroyed. Named Vars are roots and no Var

@@ -97,6 +97,7 @@ private:
     };
     void noteReplaced(Var* v);
     void reclaimSample(Sample& sample);
+    void sweepFrom(Var* first);
     friend struct Var;
     std::vector<Sample> samples_;
     std::uint64_t taintEpoch_ = 0;
