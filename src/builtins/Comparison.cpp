@@ -101,6 +101,9 @@ Var* setHandler(Var* argument) {
     if (argument == nullptr) {
         throw Error(ErrorCode::incorrectArguments, setHandler, nullptr);
     }
+    // The container may be older than a running scan sample, which must then keep what it
+    // makes.
+    VarTable::instance().taintSamples();
     List* args = argument->value->asList();
     if (args->count() != 3) {
         throw Error(ErrorCode::custom, kMsgWrongSetArgs, args);
