@@ -8,8 +8,14 @@ input=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/on" "$work/off"
-(cd "$work/on" && VELMORA_EARLY_RECLAIM=1 "$bin" <"$input" >"$work/on.txt")
-(cd "$work/off" && VELMORA_EARLY_RECLAIM=0 "$bin" <"$input" >"$work/off.txt")
+# A sanitizer report at exit (a leak) shows only in the exit status.
+for mode in on off; do
+    flag=1
+    [ "$mode" = off ] && flag=0
+    (cd "$work/$mode" && VELMORA_EARLY_RECLAIM=$flag "$bin" <"$input" >"$work/$mode.txt")
+    status=$?
+    [ "$status" = 0 ] || { echo "exit status $status with early reclaim $mode"; exit 1; }
+done
 if ! cmp -s "$work/on.txt" "$work/off.txt"; then
     echo "early reclaim changes the output of $input:"
     diff -u "$work/off.txt" "$work/on.txt" | head -n 80
