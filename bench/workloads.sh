@@ -62,11 +62,18 @@ for i in range(1, n + 1):
 print(s)
 PY
 
+# GNU time's own wall clock counts in hundredths, too coarse for a start-up of a few ms; the
+# shell's clock brackets the run instead (GNU time's start included, the same for every program).
+export LC_NUMERIC=C
 measure() { # name command input
-    local best="" mem=0
+    local best="" mem=0 start end secs kib
     for _ in $(seq 1 "$runs"); do
-        /usr/bin/time -f '%e %M' -o "$work/time.txt" bash -c "$2 <$3 >/dev/null"
-        read -r secs kib <"$work/time.txt"
+        start=$EPOCHREALTIME
+        # shellcheck disable=SC2086 # the command is a program and its flags
+        /usr/bin/time -f '%M' -o "$work/time.txt" $2 <"$3" >/dev/null
+        end=$EPOCHREALTIME
+        secs=$(awk "BEGIN{printf \"%.4f\", $end - $start}")
+        read -r kib <"$work/time.txt"
         if [ -z "$best" ] || awk "BEGIN{exit !($secs < $best)}"; then best=$secs; fi
         [ "$kib" -gt "$mem" ] && mem=$kib
     done
