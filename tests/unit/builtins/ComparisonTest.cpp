@@ -1,3 +1,4 @@
+#include "LineEvaluation.h"
 #include "builtins/Handlers.h"
 #include "shell/Dialogue.h"
 #include "shell/Error.h"
@@ -15,76 +16,12 @@
 namespace velmora {
 namespace {
 
-std::uint64_t hiddens() {
-    return VarTable::instance().hiddenCount();
-}
-
-// Builds one line as the line driver does and evaluates it, without the pictures.
-Value* evaluateLine(const char* line) {
-    String* text = newHiddenString();
-    text->text.assign(line);
-    Exp* expression = text->asExp();
-    if (expression == nullptr) {
-        ADD_FAILURE() << "no expression for " << line;
-        return text;
-    }
-    return expression->evaluate();
-}
-
-// Type name and linear text, e.g. "list ( 10, 20 )".
-std::string describe(Value* v) {
-    Text type;
-    Text text;
-    v->typeName(type);
-    v->toText(text);
-    return type.str() + " " + text.str();
-}
-
-std::string describeVar(const char* name) {
-    Var* v = findVar(name);
-    return v == nullptr ? "none" : describe(v->value.get());
-}
-
-// Hidden names in a report line as "#k": the k-th hidden Var made since `base` (the line's
-// own String is #1), so the rows pin where each value was created.
-std::string relativeNames(const std::string& line, std::uint64_t base) {
-    std::string out;
-    std::regex hiddenName("__H([0-9]+)");
-    auto begin = std::sregex_iterator(line.begin(), line.end(), hiddenName);
-    std::size_t last = 0;
-    for (auto it = begin; it != std::sregex_iterator(); ++it) {
-        out += line.substr(last, static_cast<std::size_t>(it->position()) - last);
-        out += "#" + std::to_string(std::stoull((*it)[1].str()) - base);
-        last = static_cast<std::size_t>(it->position() + it->length());
-    }
-    return out + line.substr(last);
-}
-
-// The report line of the error the line raises, or "no error".
-std::string errorOf(const char* line) {
-    std::uint64_t base = hiddens();
-    try {
-        evaluateLine(line);
-    } catch (const Error& err) {
-        std::string report = relativeNames(reportLine(err), base);
-        repairVars();
-        return report;
-    }
-    return "no error";
-}
+using namespace testing;
 
 class ComparisonTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { startUp(); }
     void TearDown() override { collectGarbage(); }
-
-    // Runs the lines in order, as typed at the prompt one after the other.
-    static void run(std::initializer_list<const char*> lines) {
-        for (const char* line : lines) {
-            SCOPED_TRACE(line);
-            evaluateLine(line);
-        }
-    }
 };
 
 TEST_F(ComparisonTest, Relations) {

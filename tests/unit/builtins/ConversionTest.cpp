@@ -1,3 +1,4 @@
+#include "LineEvaluation.h"
 #include "builtins/Handlers.h"
 #include "builtins/Units.h"
 #include "compiler/FunctionRegistry.h"
@@ -18,6 +19,8 @@
 namespace velmora {
 namespace {
 
+using namespace testing;
+
 constexpr double kPi = 3.141592653589793;
 
 class ConversionTest : public ::testing::Test {
@@ -25,33 +28,10 @@ protected:
     static void SetUpTestSuite() { startUp(); }
     void TearDown() override { collectGarbage(); }
 
-    // Compiles the text as a line would be and evaluates it.
-    static Value* evaluate(const char* line) {
-        String* s = newHiddenString();
-        s->text.assign(line);
-        return s->asExp()->evaluate();
-    }
-
-    static double number(const char* line) {
-        Value* v = evaluate(line);
-        EXPECT_TRUE(isa<Real>(v)) << line;
-        return v->asReal()->number;
-    }
-
     static std::string text(Value* v) {
         Text t;
         v->toText(t);
         return t.str();
-    }
-
-    static Error failure(const char* line) {
-        try {
-            evaluate(line);
-        } catch (const Error& err) {
-            return err;
-        }
-        ADD_FAILURE() << line << " raised no error";
-        return Error(0, nullptr);
     }
 
     static Var* namedVar(const char* name) {

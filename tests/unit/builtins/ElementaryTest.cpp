@@ -1,3 +1,4 @@
+#include "LineEvaluation.h"
 #include "builtins/Handlers.h"
 #include "builtins/Settings.h"
 #include "shell/Dialogue.h"
@@ -18,6 +19,8 @@
 namespace velmora {
 namespace {
 
+using namespace testing;
+
 constexpr double kPi = 3.141592653589793;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -32,25 +35,6 @@ protected:
         scanDepth = 2;
         stepSize = 0.00000001;
         collectGarbage();
-    }
-
-    // Compiles the text as a line would be and evaluates it.
-    static Value* evaluate(const char* line) {
-        String* s = newHiddenString();
-        s->text.assign(line);
-        return s->asExp()->evaluate();
-    }
-
-    static double number(const char* line) { return evaluate(line)->asReal()->number; }
-
-    static Error failure(const char* line) {
-        try {
-            evaluate(line);
-        } catch (const Error& err) {
-            return err;
-        }
-        ADD_FAILURE() << line << " raised no error";
-        return Error(0, nullptr);
     }
 };
 

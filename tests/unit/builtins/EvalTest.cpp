@@ -1,3 +1,4 @@
+#include "LineEvaluation.h"
 #include "builtins/Handlers.h"
 #include "shell/Dialogue.h"
 #include "shell/Error.h"
@@ -14,46 +15,12 @@
 namespace velmora {
 namespace {
 
-// Builds one line as the line driver does; immediate "eval" nodes are evaluated here.
-Exp* buildLine(const char* line) {
-    String* text = newHiddenString();
-    text->text.assign(line);
-    Exp* expression = text->asExp();
-    if (expression == nullptr) {
-        ADD_FAILURE() << "no expression for " << line;
-    }
-    return expression;
-}
-
-Value* evaluateLine(const char* line) {
-    Exp* expression = buildLine(line);
-    return expression == nullptr ? nullptr : expression->evaluate();
-}
-
-// Type name and linear text, e.g. "exp ex + 1".
-std::string describe(Value* v) {
-    Text type;
-    Text text;
-    v->typeName(type);
-    v->toText(text);
-    return type.str() + " " + text.str();
-}
-
-std::string describeVar(const char* name) {
-    return describe(findVar(name)->value.get());
-}
+using namespace testing;
 
 class EvalTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { startUp(); }
     void TearDown() override { collectGarbage(); }
-
-    static void run(std::initializer_list<const char*> lines) {
-        for (const char* line : lines) {
-            SCOPED_TRACE(line);
-            evaluateLine(line);
-        }
-    }
 };
 
 TEST_F(EvalTest, EvaluatesWhileTheLineIsBuilt) {

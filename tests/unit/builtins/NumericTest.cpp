@@ -1,3 +1,4 @@
+#include "LineEvaluation.h"
 #include "builtins/Handlers.h"
 #include "builtins/Settings.h"
 #include "shell/Dialogue.h"
@@ -20,6 +21,8 @@
 namespace velmora {
 namespace {
 
+using namespace testing;
+
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kDefaultQuality = 100;
@@ -36,15 +39,6 @@ protected:
         stepSize = kDefaultStep;
         collectGarbage();
     }
-
-    // Compiles the text as a line would be and evaluates it.
-    static Value* evaluate(const char* line) {
-        String* s = newHiddenString();
-        s->text.assign(line);
-        return s->asExp()->evaluate();
-    }
-
-    static double number(const char* line) { return evaluate(line)->asReal()->number; }
 
     static std::vector<double> numbers(const char* line) {
         Value* v = evaluate(line);
@@ -63,16 +57,6 @@ protected:
         EXPECT_NE(x, nullptr);
         EXPECT_TRUE(x != nullptr && isa<Real>(x->value.get()));
         return x != nullptr ? x->value->asReal()->number : kNaN;
-    }
-
-    static Error failure(const char* line) {
-        try {
-            evaluate(line);
-        } catch (const Error& err) {
-            return err;
-        }
-        ADD_FAILURE() << line << " raised no error";
-        return Error(0, nullptr);
     }
 };
 
