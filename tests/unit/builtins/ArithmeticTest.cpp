@@ -17,7 +17,7 @@
 namespace velmora {
 namespace {
 
-using namespace testing;
+using namespace linetest;
 
 class ArithmeticTest : public ::testing::Test {
 protected:

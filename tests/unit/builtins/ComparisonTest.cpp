@@ -16,7 +16,7 @@
 namespace velmora {
 namespace {
 
-using namespace testing;
+using namespace linetest;
 
 class ComparisonTest : public ::testing::Test {
 protected:

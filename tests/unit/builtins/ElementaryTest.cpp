@@ -19,7 +19,7 @@
 namespace velmora {
 namespace {
 
-using namespace testing;
+using namespace linetest;
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

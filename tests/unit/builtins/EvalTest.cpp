@@ -15,7 +15,7 @@
 namespace velmora {
 namespace {
 
-using namespace testing;
+using namespace linetest;
 
 class EvalTest : public ::testing::Test {
 protected:

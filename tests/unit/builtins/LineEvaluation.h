@@ -16,7 +16,7 @@
 
 // Helpers of the builtins tests: lines built and evaluated as the line driver does it, and
 // their results and errors as comparable text.
-namespace velmora::testing {
+namespace velmora::linetest {
 
 // Hidden Vars made so far: the base that relativeNames counts from.
 inline std::uint64_t hiddens() {
@@ -120,4 +120,4 @@ inline Error failure(const char* line) {
     return Error(0, nullptr);
 }
 
-} // namespace velmora::testing
+} // namespace velmora::linetest

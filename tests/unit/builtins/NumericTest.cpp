@@ -21,7 +21,7 @@
 namespace velmora {
 namespace {
 
-using namespace testing;
+using namespace linetest;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
