@@ -2,6 +2,7 @@
 
 #include "compiler/FunctionRegistry.h"
 #include "rewrite/Rule.h"
+#include "RewriteSupport.h"
 #include "shell/Dialogue.h"
 #include "values/Container.h"
 #include "values/Exp.h"
@@ -17,6 +18,7 @@
 
 namespace velmora {
 namespace {
+using rewrite_test::textOf;
 
 class PatternTest : public ::testing::Test {
 protected:
@@ -227,19 +229,6 @@ TEST_F(PatternTest, MalformedTextsStopAtTheEndOfTheTokens) {
     }
     Rule rule;
     EXPECT_EQ(instantiate(rule, ""), nullptr);
-}
-
-// Linear text of a built value, with named Vars by name.
-std::string textOf(Var* v) {
-    if (v == nullptr) {
-        return "none";
-    }
-    if (v->isNamed()) {
-        return v->name.str();
-    }
-    Text text;
-    v->value->toText(text);
-    return text.str();
 }
 
 TEST_F(PatternTest, InstantiateBuildsFreshValuesOverTheBindings) {
