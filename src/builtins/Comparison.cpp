@@ -66,20 +66,26 @@ Var* assignHandler(Var* argument) {
     return target;
 }
 
+namespace {
+
+// "<<" and ">>": the source is evaluated first, then its value is copied into the target.
+Var* assignEvaluated(List* args, int source, int target) {
+    Var* value = evalHandler(args->at(source));
+    Var* into = args->at(target);
+    value->value->copyInto(into);
+    return into;
+}
+
+} // namespace
+
 Var* assignValueHandler(Var* argument) {
     List* args = argumentList(assignValueHandler, argument, 2);
-    Var* value = evalHandler(args->at(1));
-    Var* target = args->at(0);
-    value->value->copyInto(target);
-    return target;
+    return assignEvaluated(args, 1, 0);
 }
 
 Var* assignRightHandler(Var* argument) {
     List* args = argumentList(assignRightHandler, argument, 2);
-    Var* value = evalHandler(args->at(0));
-    Var* target = args->at(1);
-    value->value->copyInto(target);
-    return target;
+    return assignEvaluated(args, 0, 1);
 }
 
 // The item Var itself, shared: assigning to the result changes nothing in the container.
