@@ -1,6 +1,6 @@
 #include "builtins/Arguments.h"
 
-#include "shell/Error.h"
+#include "base/Error.h"
 #include "values/Container.h"
 #include "values/Var.h"
 

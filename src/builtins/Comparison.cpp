@@ -3,8 +3,7 @@
 // the compiler delivers them, never evaluated.
 #include "builtins/Arguments.h"
 #include "builtins/Handlers.h"
-#include "shell/Error.h"
-#include "shell/Messages.h"
+#include "base/Error.h"
 #include "values/Container.h"
 #include "values/Real.h"
 #include "values/Var.h"

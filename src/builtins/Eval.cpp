@@ -1,7 +1,7 @@
 // "eval": the value of its argument, copied into a fresh Var so that the result never aliases
 // the argument. The assignments "<<" and ">>" reach it directly.
 #include "builtins/Handlers.h"
-#include "shell/Error.h"
+#include "base/Error.h"
 #include "values/Container.h"
 #include "values/Var.h"
 #include "values/VarTable.h"

@@ -2,7 +2,7 @@
 // evaluating, and answer with a fresh Real 1 or 0.
 #include "builtins/Arguments.h"
 #include "builtins/Handlers.h"
-#include "shell/Error.h"
+#include "base/Error.h"
 #include "values/Container.h"
 #include "values/Value.h"
 #include "values/Var.h"

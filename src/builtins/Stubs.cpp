@@ -1,7 +1,7 @@
 // Placeholders for handlers not yet written: each is overridden by the real definition, and
 // until then calling it is a function error naming its entry.
 #include "builtins/Handlers.h"
-#include "shell/Error.h"
+#include "base/Error.h"
 
 namespace velmora {
 

@@ -2,8 +2,7 @@
 
 #include "compiler/Compiler.h"
 #include "compiler/FunctionRegistry.h"
-#include "shell/Error.h"
-#include "shell/Messages.h"
+#include "base/Error.h"
 #include "text/NumberText.h"
 #include "values/Container.h"
 #include "values/Exp.h"
@@ -92,7 +91,7 @@ Exp* buildExpression(String* str) {
     const std::string text = str->text.str();
     int check = checkInput(text.c_str());
     if (check > 0) {
-        throw Error(ErrorCode::custom, kInputCheckMessages[check > 5 ? 6 : check], str);
+        throw Error(ErrorCode::custom, inputCheckText(check), str);
     }
     Compiler& compiler = Compiler::instance();
     compiler.compile(text.c_str());

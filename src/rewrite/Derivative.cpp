@@ -4,7 +4,7 @@
 #include "compiler/FunctionRegistry.h"
 #include "rewrite/Rule.h"
 #include "rewrite/Simplify.h"
-#include "shell/Error.h"
+#include "base/Error.h"
 #include "values/Container.h"
 #include "values/Exp.h"
 #include "values/Var.h"

@@ -2,7 +2,7 @@
 
 #include "compiler/FunctionRegistry.h"
 #include "rewrite/Rule.h"
-#include "shell/Error.h"
+#include "base/Error.h"
 #include "values/Container.h"
 #include "values/DepthGuard.h"
 #include "values/Exp.h"

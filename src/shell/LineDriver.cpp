@@ -1,7 +1,7 @@
 #include "shell/LineDriver.h"
 
 #include "shell/Console.h"
-#include "shell/Error.h"
+#include "shell/ErrorLog.h"
 #include "values/Exp.h"
 #include "values/String.h"
 #include "values/Var.h"

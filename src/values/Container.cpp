@@ -1,7 +1,6 @@
 #include "values/Container.h"
 
-#include "shell/Error.h"
-#include "shell/Messages.h"
+#include "base/Error.h"
 #include "values/DepthGuard.h"
 #include "values/PatternNode.h"
 #include "values/String.h"

@@ -1,7 +1,6 @@
 #include "values/DepthGuard.h"
 
-#include "shell/Error.h"
-#include "shell/Messages.h"
+#include "base/Error.h"
 
 #include <cstdint>
 #include <pthread.h>

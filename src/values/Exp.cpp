@@ -1,8 +1,7 @@
 #include "values/Exp.h"
 
 #include "compiler/FunctionRegistry.h"
-#include "shell/Error.h"
-#include "shell/Messages.h"
+#include "base/Error.h"
 #include "values/Container.h"
 #include "values/DepthGuard.h"
 #include "values/PatternNode.h"

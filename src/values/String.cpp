@@ -1,8 +1,7 @@
 #include "values/String.h"
 
 #include "compiler/BuildExpression.h"
-#include "shell/Error.h"
-#include "shell/Messages.h"
+#include "base/Error.h"
 #include "text/NumberText.h"
 #include "values/Container.h"
 #include "values/DepthGuard.h"

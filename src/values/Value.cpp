@@ -1,6 +1,6 @@
 #include "values/Value.h"
 
-#include "shell/Error.h"
+#include "base/Error.h"
 #include "values/Container.h"
 #include "values/Exp.h"
 #include "values/VarTable.h"

@@ -1,7 +1,6 @@
 #include "values/Var.h"
 
-#include "shell/Error.h"
-#include "shell/Messages.h"
+#include "base/Error.h"
 #include "values/Container.h"
 #include "values/DepthGuard.h"
 #include "values/Exp.h"

@@ -1,7 +1,7 @@
 #include "LineEvaluation.h"
 #include "builtins/Handlers.h"
 #include "shell/Dialogue.h"
-#include "shell/Error.h"
+#include "shell/ErrorLog.h"
 #include "values/Container.h"
 #include "values/Exp.h"
 #include "values/Real.h"

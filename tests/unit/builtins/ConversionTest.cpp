@@ -3,8 +3,7 @@
 #include "builtins/Units.h"
 #include "compiler/FunctionRegistry.h"
 #include "shell/Dialogue.h"
-#include "shell/Error.h"
-#include "shell/Messages.h"
+#include "shell/ErrorLog.h"
 #include "values/Container.h"
 #include "values/Exp.h"
 #include "values/Real.h"
@@ -212,7 +211,7 @@ TEST_F(ConversionTest, FracLeavesOtherRealsUnchanged) {
         Value* v = evaluate("frac(fracArg)");
         EXPECT_EQ(v, q->value.get());
     }
-    Error err = Error(0, nullptr);
+    Error err = Error(ErrorCode::none, nullptr);
     try {
         fracHandler(nullptr);
     } catch (const Error& e) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/Error.h"
+#include "shell/ErrorLog.h"
 #include "text/Text.h"
 #include "values/Exp.h"
 #include "values/Real.h"
@@ -117,7 +117,7 @@ inline Error failure(const char* line) {
         return err;
     }
     ADD_FAILURE() << line << " raised no error";
-    return Error(0, nullptr);
+    return Error(ErrorCode::none, nullptr);
 }
 
 } // namespace velmora::linetest

@@ -2,7 +2,7 @@
 #include "builtins/Handlers.h"
 #include "builtins/Settings.h"
 #include "shell/Dialogue.h"
-#include "shell/Error.h"
+#include "shell/ErrorLog.h"
 #include "text/NumberText.h"
 #include "values/Container.h"
 #include "values/Exp.h"

@@ -2,7 +2,7 @@
 
 #include "compiler/FunctionRegistry.h"
 #include "shell/Dialogue.h"
-#include "shell/Error.h"
+#include "shell/ErrorLog.h"
 #include "values/Container.h"
 #include "values/Exp.h"
 #include "values/Real.h"
@@ -66,7 +66,7 @@ protected:
             return err;
         }
         ADD_FAILURE() << "no error for " << s->text.str();
-        return Error(0, nullptr);
+        return Error(ErrorCode::none, nullptr);
     }
 };
 

@@ -2,7 +2,7 @@
 
 #include "DisplayFixture.h"
 #include "display/Renderers.h"
-#include "shell/Error.h"
+#include "base/Error.h"
 #include "shell/LineDriver.h"
 
 #include <cstdio>

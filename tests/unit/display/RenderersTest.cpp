@@ -1,7 +1,7 @@
 #include "display/Renderers.h"
 
 #include "DisplayFixture.h"
-#include "shell/Error.h"
+#include "shell/ErrorLog.h"
 
 #include <gtest/gtest.h>
 #include <string>

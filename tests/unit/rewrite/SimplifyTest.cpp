@@ -3,7 +3,7 @@
 #include "RewriteSupport.h"
 #include "compiler/FunctionRegistry.h"
 #include "rewrite/Rule.h"
-#include "shell/Error.h"
+#include "shell/ErrorLog.h"
 #include "values/Container.h"
 #include "values/Exp.h"
 #include "values/Var.h"

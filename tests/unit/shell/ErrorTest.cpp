@@ -1,4 +1,4 @@
-#include "shell/Error.h"
+#include "shell/ErrorLog.h"
 
 #include "compiler/FunctionRegistry.h"
 #include "shell/Dialogue.h"
@@ -27,23 +27,22 @@ TEST(ErrorTest, ReportLines) {
         Error err;
         std::string expected;
     } rows[] = {
-        {Error(1, nullptr), "Incorrect type: "},
-        {Error(2, nullptr), "Not a number: "},
-        {Error(4, nullptr), "Incorrect arguments: "},
-        {Error(5, nullptr), "Function error: "},
-        {Error(6, nullptr), "Divided by zero: "},
-        {Error(7, nullptr), "Vector is not correct size: "},
-        {Error(0, nullptr), "Unknown error: "},
-        {Error(8, nullptr), "Unknown error: "},
-        {Error(3, "Out of bounds", nullptr), "Out of bounds: "},
-        // The message counts for code 3 only.
-        {Error(2, "ignored", nullptr), "Not a number: "},
-        {Error(4, sin, nullptr), "Incorrect arguments: Func:sin "},
+        {Error(ErrorCode::incorrectType, nullptr), "Incorrect type: "},
+        {Error(ErrorCode::notANumber, nullptr), "Not a number: "},
+        {Error(ErrorCode::incorrectArguments, nullptr), "Incorrect arguments: "},
+        {Error(ErrorCode::functionError, nullptr), "Function error: "},
+        {Error(ErrorCode::dividedByZero, nullptr), "Divided by zero: "},
+        {Error(ErrorCode::vectorSize, nullptr), "Vector is not correct size: "},
+        {Error(ErrorCode::none, nullptr), "Unknown error: "},
+                {Error(ErrorCode::custom, "Out of bounds", nullptr), "Out of bounds: "},
+        // The message counts for custom errors only.
+        {Error(ErrorCode::notANumber, "ignored", nullptr), "Not a number: "},
+        {Error(ErrorCode::incorrectArguments, sin, nullptr), "Incorrect arguments: Func:sin "},
         // Two entries share a handler: the first registered names it.
-        {Error(4, makeVec, nullptr), "Incorrect arguments: Func:tovec "},
-        {Error(3, "Non-matching Parentheses", line),
+        {Error(ErrorCode::incorrectArguments, makeVec, nullptr), "Incorrect arguments: Func:tovec "},
+        {Error(ErrorCode::custom, "Non-matching Parentheses", line),
          "Non-matching Parentheses: Var:" + lineName + " <string>"},
-        {Error(4, sin, list), "Incorrect arguments: Func:sin Var:" + listName + " <list>"},
+        {Error(ErrorCode::incorrectArguments, sin, list), "Incorrect arguments: Func:sin Var:" + listName + " <list>"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.expected);
@@ -60,8 +59,8 @@ TEST(ErrorTest, ReportAppendsToTheLogAndTidies) {
     VarTable::instance().setPendingName(newHiddenVar(), Text("__h0"));
     std::size_t size = VarTable::instance().size();
 
-    reportError(Error(6, nullptr));
-    reportError(Error(3, "Out of bounds", nullptr));
+    reportError(Error(ErrorCode::dividedByZero, nullptr));
+    reportError(Error(ErrorCode::custom, "Out of bounds", nullptr));
     ASSERT_EQ(errorLog().size(), logged + 2);
     EXPECT_EQ(errorLog()[logged], "Divided by zero: ");
     EXPECT_EQ(errorLog()[logged + 1], "Out of bounds: ");

@@ -2,7 +2,7 @@
 #include "values/Exp.h"
 
 #include "shell/Dialogue.h"
-#include "shell/Error.h"
+#include "shell/ErrorLog.h"
 #include "values/Real.h"
 #include "values/String.h"
 #include "values/Var.h"

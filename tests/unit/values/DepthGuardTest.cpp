@@ -2,7 +2,7 @@
 
 #include "compiler/FunctionRegistry.h"
 #include "shell/Dialogue.h"
-#include "shell/Error.h"
+#include "shell/ErrorLog.h"
 #include "values/Container.h"
 #include "values/Exp.h"
 #include "values/Real.h"
@@ -36,7 +36,7 @@ protected:
         try {
             f();
         } catch (const Error& err) {
-            return std::to_string(err.code) + " " + err.message.str();
+            return std::to_string(static_cast<int>(err.code)) + " " + err.message.str();
         }
         return "";
     }

@@ -2,7 +2,7 @@
 
 #include "compiler/FunctionRegistry.h"
 #include "shell/Dialogue.h"
-#include "shell/Error.h"
+#include "shell/ErrorLog.h"
 #include "values/Container.h"
 #include "values/Real.h"
 #include "values/String.h"

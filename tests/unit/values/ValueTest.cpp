@@ -1,5 +1,5 @@
 #include "shell/Dialogue.h"
-#include "shell/Error.h"
+#include "shell/ErrorLog.h"
 #include "values/Container.h"
 #include "values/Exp.h"
 #include "values/PatternNode.h"
@@ -44,7 +44,7 @@ protected:
         return t.str();
     }
     // The code of the Error that f throws, and its value through *value.
-    template <typename F> static int errorCode(F f, Value** value = nullptr) {
+    template <typename F> static ErrorCode errorCode(F f, Value** value = nullptr) {
         try {
             f();
         } catch (const Error& err) {
@@ -53,7 +53,7 @@ protected:
             }
             return err.code;
         }
-        return 0;
+        return ErrorCode::none;
     }
 };
 

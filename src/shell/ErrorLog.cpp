@@ -1,4 +1,4 @@
-#include "shell/Error.h"
+#include "shell/ErrorLog.h"
 
 #include "compiler/FunctionRegistry.h"
 #include "shell/Console.h"
@@ -13,25 +13,6 @@ namespace {
 std::vector<std::string>& log() {
     static std::vector<std::string> lines;
     return lines;
-}
-
-const char* codeText(int code) {
-    switch (code) {
-    case ErrorCode::incorrectType:
-        return "Incorrect type: ";
-    case ErrorCode::notANumber:
-        return "Not a number: ";
-    case ErrorCode::incorrectArguments:
-        return "Incorrect arguments: ";
-    case ErrorCode::functionError:
-        return "Function error: ";
-    case ErrorCode::dividedByZero:
-        return "Divided by zero: ";
-    case ErrorCode::vectorSize:
-        return "Vector is not correct size: ";
-    default:
-        return "Unknown error: ";
-    }
 }
 
 } // namespace
