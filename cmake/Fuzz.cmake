@@ -11,6 +11,7 @@ endif()
 
 if(VELMORA_FUZZ)
     add_executable(velmora_fuzz ${CMAKE_SOURCE_DIR}/fuzz/LineFuzzer.cpp
+                                ${CMAKE_SOURCE_DIR}/fuzz/LineMutator.cpp
                                 ${CMAKE_SOURCE_DIR}/fuzz/FuzzHarness.cpp)
     target_link_libraries(velmora_fuzz PRIVATE velmora_core)
     target_link_options(velmora_fuzz PRIVATE -fsanitize=fuzzer)

@@ -4,6 +4,7 @@
 #include "shell/Dialogue.h"
 #include "shell/LineDriver.h"
 #include "text/Text.h"
+#include "values/VarTable.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,9 @@ void prepare() {
     if (std::getenv("VELMORA_FUZZ_VERBOSE") == nullptr) {
         std::freopen("/dev/null", "w", stdout);
     }
-    startUp();
+    // A line that rebuilds itself ends after a few milliseconds instead of seconds; reaching the
+    // budget at all is what matters.
+    VarTable::instance().setLineBudget(100000);
 }
 
 // Raised scan settings are work a user asks for; a fuzzer must not wait for it.
@@ -43,6 +46,8 @@ void boundSettings() {
 
 void runFuzzInput(const std::uint8_t* data, std::size_t size) {
     prepare();
+    // Each input from a fresh session: it costs what it holds, and it replays alike alone.
+    resetSession();
     std::string line;
     auto flush = [&line] {
         line.resize(std::char_traits<char>::length(line.c_str()));
@@ -66,10 +71,6 @@ void runFuzzInput(const std::uint8_t* data, std::size_t size) {
     if (!line.empty()) {
         flush();
     }
-    scanQuality = 100;
-    scanDepth = 2;
-    stepSize = 0.00000001;
-    angleFactor = 1;
 }
 
 } // namespace velmora

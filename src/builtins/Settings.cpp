@@ -4,10 +4,23 @@
 
 namespace velmora {
 
+namespace {
+constexpr double kDefaultQuality = 100;
+constexpr double kDefaultDepth = 2;
+constexpr double kDefaultStep = 0.00000001;
+} // namespace
+
 double angleFactor = 1;
-double scanQuality = 100;
-double scanDepth = 2;
-double stepSize = 0.00000001;
+double scanQuality = kDefaultQuality;
+double scanDepth = kDefaultDepth;
+double stepSize = kDefaultStep;
+
+void resetSettings() {
+    angleFactor = 1;
+    scanQuality = kDefaultQuality;
+    scanDepth = kDefaultDepth;
+    stepSize = kDefaultStep;
+}
 
 double* selectMode(const char* word) {
     if (std::strcmp(word, "degrees") == 0) {

@@ -8,6 +8,9 @@ extern double scanQuality;
 extern double scanDepth;
 extern double stepSize;
 
+// Radians and the default scan quality, depth and step, as at start-up.
+void resetSettings();
+
 // "degrees" and "radians" set the angle factor and give none; any other word gives
 // numericSetting(word).
 double* selectMode(const char* word);

@@ -1,10 +1,12 @@
 #include "shell/Dialogue.h"
 
 #include "builtins/Settings.h"
+#include "compiler/Compiler.h"
 #include "compiler/FunctionRegistry.h"
 #include "display/Layout.h"
 #include "rewrite/Rewriting.h"
 #include "shell/Console.h"
+#include "shell/ErrorLog.h"
 #include "shell/LineDriver.h"
 #include "shell/LineReader.h"
 #include "shell/SeedFile.h"
@@ -22,6 +24,10 @@ void writeLine(const std::string& text) {
     writeText(text);
     writeLineEnd();
 }
+
+// The generator as the start-up's first draw left it.
+unsigned int startRandomState = 0;
+bool started = false;
 
 void printStatistics() {
     VarTable& table = VarTable::instance();
@@ -43,6 +49,7 @@ void seedGenerator() {
     done = true;
     loadSeed();
     drawRandom();
+    startRandomState = randomState();
 }
 
 void registerAll() {
@@ -51,7 +58,7 @@ void registerAll() {
         return;
     }
     done = true;
-    fractionDigits = 6;
+    fractionDigits = kDefaultFractionDigits;
     VarTable::instance().createConstants();
     registerBuiltins();
     registerRewriting();
@@ -62,6 +69,25 @@ void registerAll() {
 void startUp() {
     seedGenerator();
     registerAll();
+    if (!started) {
+        VarTable::instance().markStartUp();
+        started = true;
+    }
+}
+
+// The registries of functions, operators and renderers are fixed after start-up; the rules'
+// sample Vars are restored with the rest of the table, so no rule is compiled again.
+void resetSession() {
+    if (!started) {
+        startUp();
+        return;
+    }
+    Compiler::instance().reset();
+    VarTable::instance().restoreStartUp();
+    resetSettings();
+    fractionDigits = kDefaultFractionDigits;
+    seedRandom(startRandomState);
+    clearErrorLog();
 }
 
 int runDialogue(std::FILE* input) {

@@ -10,6 +10,11 @@ void seedGenerator();
 void registerAll();
 // Both, without the banner: for tests and tools that drive lines directly.
 void startUp();
+// Starts up when that has not happened yet; otherwise puts every piece of session state (the
+// table with its counts, the rules' samples, the compiler, the settings, the number text, the
+// generator, the error log) back as start-up left it. Tests and the fuzzer run each case from
+// here, so none depends on what ran before it.
+void resetSession();
 // The banner, the prompt loop and the exit statistics; returns the exit status.
 int runDialogue(std::FILE* input);
 

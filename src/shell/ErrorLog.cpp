@@ -62,4 +62,6 @@ void printErrorLog() {
 
 const std::vector<std::string>& errorLog() { return log(); }
 
+void clearErrorLog() { log().clear(); }
+
 } // namespace velmora

@@ -16,5 +16,6 @@ void repairVars();
 // Prints "Errors:" and every logged line, oldest first.
 void printErrorLog();
 const std::vector<std::string>& errorLog();
+void clearErrorLog();
 
 } // namespace velmora

@@ -92,6 +92,8 @@ bool loadSeed() {
 
 void seedRandom(unsigned int seed) { generatorState = seed; }
 
+unsigned int randomState() { return generatorState; }
+
 int drawRandom() {
     generatorState = generatorState * 1103515245u + 12345u;
     return static_cast<int>((generatorState / 65536u) % 32768u);

@@ -8,7 +8,7 @@
 
 namespace velmora {
 
-int fractionDigits = 6;
+int fractionDigits = kDefaultFractionDigits;
 
 double powerOfTen(int n) {
     double value = 1;

@@ -6,6 +6,7 @@ namespace velmora {
 
 // Largest number of digits formatReal writes after the point.
 extern int fractionDigits;
+inline constexpr int kDefaultFractionDigits = 6;
 
 // 10 to the power n by repeated multiplication; 1 for n <= 0. Exact up to 10^22.
 double powerOfTen(int n);

@@ -59,6 +59,73 @@ VarTable::~VarTable() {
     }
 }
 
+void VarTable::markStartUp() {
+    startVars_.clear();
+    for (Var* v = head_; v != nullptr; v = v->next_) {
+        StartVar start{v, v->name, v->flags, v->value->kind, 0, Text(), nullptr, nullptr, {}};
+        if (Real* r = dynCast<Real>(v->value.get())) {
+            start.number = r->number;
+        } else if (String* text = dynCast<String>(v->value.get())) {
+            start.text = text->text;
+        } else if (Exp* e = dynCast<Exp>(v->value.get())) {
+            start.function = e->function;
+            start.argument = e->argument;
+        } else if (isContainer(v->value.get())) {
+            start.items = static_cast<Container*>(v->value.get())->items;
+        }
+        startVars_.push_back(std::move(start));
+    }
+    startSerial_ = serial_;
+    startHiddenCount_ = hiddenCount_;
+    startCollectedCount_ = collectedCount_;
+    startNamedIndex_ = namedIndex_;
+}
+
+void VarTable::restoreStartUp() {
+    retired_.clear();
+    samples_.clear();
+    clearPendingNames();
+    taintEpoch_ = 0;
+    Var* v = head_;
+    for (const StartVar& start : startVars_) {
+        if (v != start.var) {
+            // A start-up Var was unlinked: nothing but a hand-made test can do that.
+            std::abort();
+        }
+        v = v->next_;
+    }
+    tail_ = startVars_.empty() ? nullptr : startVars_.back().var;
+    (tail_ != nullptr ? tail_->next_ : head_) = nullptr;
+    while (v != nullptr) {
+        Var* following = v->next_;
+        delete v;
+        v = following;
+    }
+    for (const StartVar& start : startVars_) {
+        Var* var = start.var;
+        var->name = start.name;
+        var->flags = start.flags;
+        var->value = Var::makeValue(start.kind);
+        var->value->owner = var;
+        if (Real* r = dynCast<Real>(var->value.get())) {
+            r->number = start.number;
+        } else if (String* text = dynCast<String>(var->value.get())) {
+            text->text = start.text;
+        } else if (Exp* e = dynCast<Exp>(var->value.get())) {
+            e->function = start.function;
+            e->argument = start.argument;
+        } else if (isContainer(var->value.get())) {
+            static_cast<Container*>(var->value.get())->items = start.items;
+        }
+    }
+    size_ = startVars_.size();
+    lineStart_ = size_;
+    serial_ = startSerial_;
+    hiddenCount_ = startHiddenCount_;
+    collectedCount_ = startCollectedCount_;
+    namedIndex_ = startNamedIndex_;
+}
+
 Var* VarTable::next(const Var* v) { return v->next_; }
 
 Var* VarTable::appendVar(std::unique_ptr<Var> owned) {
@@ -136,10 +203,8 @@ Var* VarTable::newNamedVar(const char* text) {
 
 Var* VarTable::newHiddenVar(ValueKind kind) {
     // A formula that rebuilds itself larger at every step grows until memory runs out long
-    // before its recursion is deep enough to stop. Far above what a line needs: a scan of a
-    // million samples that keeps every temporary stays below it.
-    constexpr std::size_t kLineBudget = 4000000;
-    if (size_ > lineStart_ && size_ - lineStart_ >= kLineBudget) {
+    // before its recursion is deep enough to stop.
+    if (size_ > lineStart_ && size_ - lineStart_ >= lineBudget_) {
         throw Error(ErrorCode::custom, kMsgOutOfMemory, nullptr);
     }
     Var* v = appendVar(std::make_unique<Var>());

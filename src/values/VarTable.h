@@ -53,6 +53,8 @@ public:
     // those samples keep everything until the end of the line.
     void taintSamples() { ++taintEpoch_; }
     void setEarlyReclaim(bool on) { earlyReclaim_ = on; }
+    // The most new Vars a line may keep alive; the fuzzer lowers it, so runaway lines end soon.
+    void setLineBudget(std::size_t vars) { lineBudget_ = vars; }
 
     Var* head() const { return head_; }
     static Var* next(const Var* v);
@@ -62,6 +64,11 @@ public:
 
     // Creates "ans", "pi" and "E".
     void createConstants();
+    // Remembers the table as start-up left it: every Var with its value, and the counts.
+    void markStartUp();
+    // Destroys every Var made since markStartUp and gives the others back the values and
+    // names they had then. Start-up Vars are named, so no collection can have taken one.
+    void restoreStartUp();
 
 private:
     Var* appendVar(std::unique_ptr<Var> v);
@@ -102,6 +109,27 @@ private:
     std::vector<Sample> samples_;
     std::uint64_t taintEpoch_ = 0;
     bool earlyReclaim_ = true;
+    // Far above what a line needs: a scan of a million samples that keeps every temporary
+    // stays below it.
+    std::size_t lineBudget_ = 4000000;
+
+    // The start-up values hold no Var made later: numbers, texts, function nodes, items.
+    struct StartVar {
+        Var* var;
+        Text name;
+        std::uint8_t flags;
+        ValueKind kind;
+        double number;
+        Text text;
+        FunctionEntry* function;
+        Var* argument;
+        std::vector<Var*> items;
+    };
+    std::vector<StartVar> startVars_;
+    std::uint64_t startSerial_ = 0;
+    std::uint64_t startHiddenCount_ = 0;
+    std::uint64_t startCollectedCount_ = 0;
+    std::unordered_map<std::string, Var*> startNamedIndex_;
 };
 
 // One sample of a numeric scan: call finish() once its number has been read. A sample left by

@@ -21,8 +21,7 @@ using namespace linetest;
 
 class ArithmeticTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { startUp(); }
-    void TearDown() override { collectGarbage(); }
+    void SetUp() override { resetSession(); }
 };
 
 TEST_F(ArithmeticTest, ResultsAndTheVarsEvaluationMakes) {

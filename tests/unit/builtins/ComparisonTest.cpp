@@ -20,8 +20,7 @@ using namespace linetest;
 
 class ComparisonTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { startUp(); }
-    void TearDown() override { collectGarbage(); }
+    void SetUp() override { resetSession(); }
 };
 
 TEST_F(ComparisonTest, Relations) {

@@ -24,8 +24,7 @@ constexpr double kPi = 3.141592653589793;
 
 class ConversionTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { startUp(); }
-    void TearDown() override { collectGarbage(); }
+    void SetUp() override { resetSession(); }
 
     static std::string text(Value* v) {
         Text t;

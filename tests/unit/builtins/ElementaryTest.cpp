@@ -26,15 +26,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class ElementaryTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { startUp(); }
-
-    void TearDown() override {
-        selectMode("radians");
-        scanQuality = 100;
-        scanDepth = 2;
-        stepSize = 0.00000001;
-        collectGarbage();
-    }
+    void SetUp() override { resetSession(); }
 };
 
 struct NumberRow {

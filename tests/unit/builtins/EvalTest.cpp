@@ -19,8 +19,7 @@ using namespace linetest;
 
 class EvalTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { startUp(); }
-    void TearDown() override { collectGarbage(); }
+    void SetUp() override { resetSession(); }
 };
 
 TEST_F(EvalTest, EvaluatesWhileTheLineIsBuilt) {

@@ -31,14 +31,7 @@ constexpr double kDefaultStep = 0.00000001;
 
 class NumericTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { startUp(); }
-
-    void TearDown() override {
-        scanQuality = kDefaultQuality;
-        scanDepth = kDefaultDepth;
-        stepSize = kDefaultStep;
-        collectGarbage();
-    }
+    void SetUp() override { resetSession(); }
 
     static std::vector<double> numbers(const char* line) {
         Value* v = evaluate(line);

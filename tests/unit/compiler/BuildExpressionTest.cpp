@@ -19,12 +19,7 @@ namespace {
 
 class BuildExpressionTest : public ::testing::Test {
 protected:
-    void SetUp() override { startUp(); }
-    // A failed build leaves what it made, as a failed line does, until the repair.
-    void TearDown() override {
-        repairVars();
-        collectGarbage();
-    }
+    void SetUp() override { resetSession(); }
 
     // The line in a fresh hidden String, as the line driver holds it.
     String* line(const char* text) {

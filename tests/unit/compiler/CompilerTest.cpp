@@ -26,7 +26,7 @@ std::vector<std::string> instructionsOf(const char* line) {
 }
 
 TEST(CompilerTest, InstructionLists) {
-    startUp();
+    resetSession();
     struct Row {
         const char* line;
         std::vector<std::string> instructions;
@@ -68,7 +68,7 @@ TEST(CompilerTest, InstructionLists) {
 }
 
 TEST(CompilerTest, TemporariesRestartEveryLine) {
-    startUp();
+    resetSession();
     Compiler& compiler = Compiler::instance();
     compiler.compile("1+2+3");
     compiler.compile("4*5");
@@ -77,7 +77,7 @@ TEST(CompilerTest, TemporariesRestartEveryLine) {
 }
 
 TEST(CompilerTest, OperatorTableStartsWithTheVectorRow) {
-    startUp();
+    resetSession();
     const OperatorEntry* row = Compiler::instance().findOperator("__MAKEVEC__");
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->precedence, 50);

@@ -37,7 +37,7 @@ const Expected kBuiltins[] = {
 };
 
 TEST(FunctionRegistryTest, EntriesInFixedOrder) {
-    startUp();
+    resetSession();
     std::vector<FunctionEntry*> entries = registeredFunctions();
     constexpr std::size_t kCount = std::size(kBuiltins);
     static_assert(kCount == 62);
@@ -62,7 +62,7 @@ TEST(FunctionRegistryTest, EntriesInFixedOrder) {
 }
 
 TEST(FunctionRegistryTest, EveryEntryHasAnOperatorRow) {
-    startUp();
+    resetSession();
     const Compiler& compiler = Compiler::instance();
     for (FunctionEntry* entry : registeredFunctions()) {
         SCOPED_TRACE(entry->name.str());
@@ -75,7 +75,7 @@ TEST(FunctionRegistryTest, EveryEntryHasAnOperatorRow) {
 }
 
 TEST(FunctionRegistryTest, ImmediateAndRememberedEntries) {
-    startUp();
+    resetSession();
     for (FunctionEntry* entry : registeredFunctions()) {
         bool immediate = entry->name.equals("eval") || entry->name.equals("__MAKEVEC__");
         EXPECT_EQ(isImmediate(entry), immediate) << entry->name.str();

@@ -123,7 +123,7 @@ TEST(TokenizerTest, StringTokens) {
 }
 
 TEST(TokenizerTest, NormalisedTokens) {
-    startUp();
+    resetSession();
     struct Row {
         const char* line;
         const char* tokens;

@@ -22,18 +22,7 @@ namespace velmora::test {
 // Builds pictures of lines and of hand-made nodes over a started system.
 class DisplayTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { startUp(); }
-
-    // Other suites in this binary may have stored formulas in these names, and the bracket
-    // test looks at a named operand's value.
-    void SetUp() override {
-        for (const char* name : {"a", "b", "c", "x", "y"}) {
-            if (Var* v = findVar(name)) {
-                v->setKind(ValueKind::real);
-            }
-        }
-    }
-    void TearDown() override { collectGarbage(); }
+    void SetUp() override { resetSession(); }
 
     static Var* lineExpression(const char* line) {
         String* text = newHiddenString();

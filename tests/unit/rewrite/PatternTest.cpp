@@ -22,7 +22,7 @@ using rewrite_test::textOf;
 
 class PatternTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { startUp(); }
+    void SetUp() override { resetSession(); }
 };
 
 // The compiled tree in a compact prefix form: exact function "^{...}", exact list "(...)",

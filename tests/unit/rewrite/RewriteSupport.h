@@ -45,7 +45,7 @@ inline std::uint64_t hiddens() {
 
 class RewriteTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { startUp(); }
+    void SetUp() override { resetSession(); }
 };
 
 } // namespace velmora::rewrite_test

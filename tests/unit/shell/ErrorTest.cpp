@@ -15,7 +15,7 @@ namespace velmora {
 namespace {
 
 TEST(ErrorTest, ReportLines) {
-    startUp();
+    resetSession();
     String* line = newHiddenString();
     const std::string lineName = line->owner->name.str();
     List* list = newHiddenList();
@@ -51,7 +51,7 @@ TEST(ErrorTest, ReportLines) {
 }
 
 TEST(ErrorTest, ReportAppendsToTheLogAndTidies) {
-    startUp();
+    resetSession();
     collectGarbage();
     std::size_t logged = errorLog().size();
     Var* orphan = newHiddenVar();

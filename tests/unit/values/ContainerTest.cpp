@@ -18,14 +18,9 @@ namespace {
 class ContainerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        startUp();
-        x = findVar("x") != nullptr ? findVar("x") : newNamedVar("x");
-        cast<Real>(x->setKind(ValueKind::real))->number = 7;
-    }
-    void TearDown() override {
-        cast<Real>(x->setKind(ValueKind::real))->number = 0;
-        repairVars();
-        collectGarbage();
+        resetSession();
+        x = newNamedVar("x");
+        cast<Real>(x->value.get())->number = 7;
     }
 
     static Var* real(double n) { return newRealVar(n); }

@@ -18,11 +18,7 @@ namespace {
 
 class ExpTest : public ::testing::Test {
 protected:
-    void SetUp() override { startUp(); }
-    void TearDown() override {
-        repairVars();
-        collectGarbage();
-    }
+    void SetUp() override { resetSession(); }
 
     static Var* named(const char* name) {
         Var* v = findVar(name);

@@ -17,11 +17,7 @@ namespace {
 
 class ValueTest : public ::testing::Test {
 protected:
-    void SetUp() override { startUp(); }
-    void TearDown() override {
-        repairVars();
-        collectGarbage();
-    }
+    void SetUp() override { resetSession(); }
 
     static Real* real(double n) {
         Real* r = newHiddenReal();

@@ -18,14 +18,7 @@ namespace {
 
 class VarTableTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        startUp();
-        collectGarbage();
-    }
-    void TearDown() override {
-        repairVars();
-        collectGarbage();
-    }
+    void SetUp() override { resetSession(); }
 
     static VarTable& table() { return VarTable::instance(); }
 
