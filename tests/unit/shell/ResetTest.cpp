@@ -2,7 +2,7 @@
 #include "shell/Dialogue.h"
 #include "shell/ErrorLog.h"
 #include "shell/LineDriver.h"
-#include "shell/SeedFile.h"
+#include "builtins/Random.h"
 #include "text/NumberText.h"
 #include "values/Real.h"
 #include "values/String.h"
