@@ -4,6 +4,7 @@
 #include "shell/Dialogue.h"
 #include "shell/LineDriver.h"
 #include "text/Text.h"
+#include "values/DepthGuard.h"
 #include "values/VarTable.h"
 
 #include <cstdio>
@@ -29,7 +30,8 @@ void prepare() {
     }
     // A line that rebuilds itself ends after a few milliseconds instead of seconds; reaching the
     // budget at all is what matters.
-    VarTable::instance().setLineBudget(100000);
+    VarTable::instance().setLineBudget(20000);
+    DepthGuard::setLevelLimit(2000);
 }
 
 // Raised scan settings are work a user asks for; a fuzzer must not wait for it.

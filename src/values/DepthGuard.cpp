@@ -57,10 +57,12 @@ const StackBounds& stackBounds() {
 
 // Far beyond legitimate nesting: a chain of ten thousand formulas takes about three guards a
 // level.
-constexpr long kMaxLevels = 25000;
+namespace {
+long maxLevels = 25000;
+} // namespace
 
 DepthGuard::DepthGuard() {
-    if (++depth_ > kMaxLevels) {
+    if (++depth_ > maxLevels) {
         --depth_;
         throw Error(ErrorCode::custom, kMsgRecursionTooDeep, nullptr);
     }
@@ -78,5 +80,7 @@ DepthGuard::DepthGuard() {
 }
 
 void DepthGuard::setReserve(std::size_t bytes) { reserve = bytes; }
+
+void DepthGuard::setLevelLimit(long levels) { maxLevels = levels; }
 
 } // namespace velmora

@@ -22,6 +22,8 @@ public:
 
     // Bytes of stack that must stay free; tests may raise it to reach the limit sooner.
     static void setReserve(std::size_t bytes);
+    // The most guards alive at once; the fuzzer lowers it, so a runaway recursion ends soon.
+    static void setLevelLimit(long levels);
 
 private:
     static inline long depth_ = 0;
