@@ -82,7 +82,6 @@ void VarTable::markStartUp() {
 void VarTable::restoreStartUp() {
     retired_.clear();
     samples_.clear();
-    clearPendingNames();
     taintEpoch_ = 0;
     Var* v = head_;
     for (const StartVar& start : startVars_) {
