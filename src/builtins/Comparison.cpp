@@ -20,8 +20,8 @@ namespace {
 Var* compareOperands(Handler handler, Var* argument, bool (*holds)(int)) {
     List* args = argumentList(handler, argument, 2);
     Real* result = newHiddenReal();
-    Value* first = args->at(0)->value.get();
-    int order = first->compare(args->at(1));
+    // A Var is equal to itself at once: entering it may cost as much as it holds twice over.
+    int order = args->at(0) == args->at(1) ? 0 : args->at(0)->value->compare(args->at(1));
     result->number = holds(order) ? 1.0 : 0.0;
     return result->owner;
 }

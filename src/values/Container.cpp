@@ -94,8 +94,11 @@ int Container::compare(Var* other) {
     Container* theirs = kind == ValueKind::vec ? static_cast<Container*>(other->value->asVec())
                                                : static_cast<Container*>(other->value->asList());
     for (int i = 0; i < count() && i < theirs->count(); ++i) {
-        int c = items[static_cast<std::size_t>(i)]->value->compare(
-            theirs->items[static_cast<std::size_t>(i)]);
+        Var* mine = items[static_cast<std::size_t>(i)];
+        Var* theirsItem = theirs->items[static_cast<std::size_t>(i)];
+        // Shared items are equal without a walk: a value that holds another twice, level on
+        // level, would otherwise cost two to the power of its depth.
+        int c = mine == theirsItem ? 0 : mine->value->compare(theirsItem);
         if (c != 0) {
             return c;
         }

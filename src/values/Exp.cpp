@@ -143,7 +143,8 @@ bool Exp::isConstant() { return argument == nullptr || argument->isConstant(); }
 
 int Exp::compare(Var* other) {
     DepthGuard guard;
-    return evaluate()->compare(other);
+    Value* result = evaluate();
+    return result->owner == other ? 0 : result->compare(other);
 }
 
 void Exp::replaceVar(Var* oldVar, Var* newVar) {

@@ -66,6 +66,11 @@ TEST_F(DepthGuardTest, SelfContainingValuesStopWithAnError) {
     Exp* reference = newHiddenExp();
     reference->argument = reference->owner;
     Var* self = newHiddenVar();
+    // A Var equals itself at once, so comparison needs two rings that hold each other.
+    List* left = newHiddenList();
+    List* right = newHiddenList();
+    left->append(right->owner);
+    right->append(left->owner);
 
     struct Row {
         const char* slot;
@@ -84,7 +89,7 @@ TEST_F(DepthGuardTest, SelfContainingValuesStopWithAnError) {
         {"asString", [&] { ring->asString(); }},
         {"copyInto list", [&] { ring->copyInto(self); }},
         {"copyInto exp", [&] { loop->copyInto(self); }},
-        {"compare", [&] { ring->compare(ring->owner); }},
+        {"compare", [&] { left->compare(right->owner); }},
         {"isConstant list", [&] { ring->owner->isConstant(); }},
         {"isConstant exp", [&] { loop->owner->isConstant(); }},
         {"evaluate reference", [&] { reference->evaluate(); }},
