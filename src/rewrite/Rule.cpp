@@ -5,6 +5,14 @@
 namespace velmora {
 
 bool Rule::matches(Var* v) {
+    // A binding left by an earlier attempt may name a Var collected since. A match that never
+    // reaches a named node (a sample changed by assignment to "__RULE" can make it end early)
+    // must leave none for the action to read.
+    for (const PatternName& entry : names) {
+        if (entry.node != nullptr) {
+            entry.node->binding = nullptr;
+        }
+    }
     return v->match(&root);
 }
 
