@@ -49,12 +49,6 @@ Container* boundContainer(Rule& rule, const char* name, Var* matched) {
     return static_cast<Container*>(value);
 }
 
-struct RuleRow {
-    const char* pattern;
-    const char* replacement; // for a text rule
-    RuleCallback callback;   // for a native rule
-};
-
 // derRules, tried in this order. Each matches the argument list (f, x); X is the variable of
 // differentiation. "der(U,X)" in a replacement is expanded afterwards by the walk.
 const RuleRow kDerRules[] = {
@@ -175,13 +169,7 @@ Var* symbolicDerHandler(Var*) {
 void registerDerivative() {
     derEntry = registerFunction("der", derHandler, 8, kFunctionFlags);
     symbolicDerEntry = registerFunction("DER", symbolicDerHandler, 8, kFunctionFlags);
-    for (const RuleRow& row : kDerRules) {
-        if (row.callback != nullptr) {
-            addNativeRule(derRules(), row.pattern, row.callback);
-        } else {
-            addTextRule(derRules(), row.pattern, row.replacement);
-        }
-    }
+    addRules(derRules(), kDerRules);
 }
 
 } // namespace velmora
