@@ -1,6 +1,6 @@
 #include "rewrite/Derivative.h"
 
-#include "builtins/Arguments.h"
+#include "values/Arguments.h"
 #include "compiler/FunctionRegistry.h"
 #include "rewrite/Rule.h"
 #include "rewrite/Simplify.h"
@@ -236,6 +236,19 @@ void registerDerivative() {
     derEntry = registerFunction("der", derHandler, 8, kFunctionFlags);
     symbolicDerEntry = registerFunction("DER", symbolicDerHandler, 8, kFunctionFlags);
     addRules(derRules(), kDerRules);
+}
+
+void rebindDerivatives() {
+    FunctionEntry* der = findFunction("der");
+    FunctionEntry* bigDer = findFunction("DER");
+    if (der == nullptr || bigDer == nullptr) {
+        return;
+    }
+    for (Var* v = VarTable::instance().head(); v != nullptr; v = VarTable::next(v)) {
+        if (Exp* e = dynCast<Exp>(v->value.get()); e != nullptr && e->function == bigDer) {
+            e->function = der;
+        }
+    }
 }
 
 } // namespace velmora
