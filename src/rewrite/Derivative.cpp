@@ -93,10 +93,10 @@ const RuleRow kDerRules[] = {
     {"(sec U,X)", "*(der(U,X), sec U, tan U)", nullptr},                 // U' sec U tan U
     {"(cot U,X)", "*(- der(U,X), ^(csc U,2))", nullptr},                 // -U' csc^2 U
     {"(Real U,X)", "0", nullptr},                                        // number' = 0
-    {"(^(U,E),X)", nullptr, derOfPower},                                 // E U^(E-1) U'
+    {"(^(U,E),X)", nullptr, derOfPower},                                 // (U^E)'
     {"(abs U,X)", "*(/(U,abs U),der(U,X))", nullptr},                    // U / |U| U'
     {"(ln U,X)", "/(der(U,X),U)", nullptr},                              // U' / U
-    {"(log(B,U),X)", nullptr, derOfLog},                                 // U' / (ln B U)
+    {"(log(B,U),X)", nullptr, derOfLog},                                 // (log_B U)'
     {"(asin U,X)", "*(/(1,sqrt -(1,^(U,2))),der(U,X))", nullptr},        // U' / sqrt(1 - U^2)
     {"(acos U,X)", "*(/(- 1,sqrt -(1,^(U,2))),der(U,X))", nullptr},      // -U' / sqrt(1 - U^2)
     {"(atan U,X)", "*(/(1,+(1,^(U,2))),der(U,X))", nullptr},             // U' / (1 + U^2)
@@ -189,9 +189,8 @@ Var* derOfVector(Rule& rule, Var* matched) {
 Var* derOfMinus(Rule& rule, Var*) {
     Var* operand = rule.bound("U");
     Var* x = rule.bound("X");
-    List* operands = operand != nullptr && !operand->isNamed()
-                         ? dynCast<List>(operand->value.get())
-                         : nullptr;
+    List* operands =
+        operand != nullptr && !operand->isNamed() ? dynCast<List>(operand->value.get()) : nullptr;
     if (operands == nullptr || operands->count() != 2) {
         return instantiate(rule, "- der (U,X)");
     }
