@@ -3,6 +3,7 @@
 #include "builtins/Settings.h"
 #include "shell/Dialogue.h"
 #include "shell/LineDriver.h"
+#include "shell/LineReader.h"
 #include "text/Text.h"
 #include "values/DepthGuard.h"
 #include "values/VarTable.h"
@@ -14,8 +15,6 @@
 namespace velmora {
 
 namespace {
-
-constexpr std::size_t kLineLimit = 299;
 
 void prepare() {
     static bool ready = false;

@@ -15,7 +15,9 @@ std::uint32_t generatorState = 1;
 
 } // namespace
 
-void seedRandom(unsigned int seed) { generatorState = seed; }
+void seedRandom(unsigned int seed) {
+    generatorState = seed;
+}
 
 unsigned int randomState() { return generatorState; }
 
@@ -24,6 +26,8 @@ int drawRandom() {
     return static_cast<int>((generatorState / 65536u) % 32768u);
 }
 
-double randomUnit() { return drawRandom() * kUnitScale; }
+double randomUnit() {
+    return drawRandom() * kUnitScale;
+}
 
 } // namespace velmora
