@@ -17,8 +17,6 @@ namespace velmora {
 
 namespace {
 
-constexpr int kFunctionFlags = kFlagUnary | kFlagPrefix;
-
 FunctionEntry* derEntry = nullptr;
 FunctionEntry* symbolicDerEntry = nullptr;
 
@@ -232,8 +230,9 @@ Var* symbolicDerHandler(Var*) {
 }
 
 void registerDerivative() {
-    derEntry = registerFunction("der", derHandler, 8, kFunctionFlags);
-    symbolicDerEntry = registerFunction("DER", symbolicDerHandler, 8, kFunctionFlags);
+    derEntry = registerFunction("der", derHandler, precedence::command, kFunctionFlags);
+    symbolicDerEntry =
+        registerFunction("DER", symbolicDerHandler, precedence::command, kFunctionFlags);
     addRules(derRules(), kDerRules);
 }
 
