@@ -1,5 +1,6 @@
 #include "FuzzHarness.h"
 
+#include "base/Memory.h"
 #include "builtins/Settings.h"
 #include "shell/Dialogue.h"
 #include "shell/LineDriver.h"
@@ -29,7 +30,7 @@ void prepare() {
     }
     // A line that rebuilds itself ends after a few milliseconds instead of seconds; reaching the
     // budget at all is what matters.
-    VarTable::instance().setLineBudget(20000);
+    memory::setLineLimit(std::size_t{32} << 20);
     DepthGuard::setLevelLimit(2000);
 }
 

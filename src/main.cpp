@@ -49,5 +49,6 @@ int main(int argc, char** argv) {
         return flags.exitCode;
     }
     velmora::setUpConsole();
+    velmora::setUpMemoryLimit();
     return runDialogueOnLargeStack();
 }

@@ -1,8 +1,10 @@
 #include "shell/Console.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <langinfo.h>
 #include <string>
 #include <unistd.h>
@@ -12,6 +14,18 @@ namespace velmora {
 namespace {
 
 GlyphMode glyphMode = GlyphMode::cp437;
+bool failed = false;
+
+// Called after every flush: stdio keeps the error, so a failed write is never missed.
+void checkOutput(int flushed) {
+    if (failed || (flushed == 0 && std::ferror(stdout) == 0)) {
+        return;
+    }
+    const int error = errno;
+    failed = true;
+    std::fprintf(stderr, "velmora: cannot write to standard output: %s\n",
+                 std::strerror(error != 0 ? error : EIO));
+}
 
 // Looks at the user's locale without keeping it: the rest of the program runs in the "C"
 // locale whatever the terminal uses.
@@ -53,11 +67,15 @@ void writePictureRow(std::string_view row) {
 
 void writeLineEnd() {
     std::fputc('\n', stdout);
-    std::fflush(stdout);
+    checkOutput(std::fflush(stdout));
 }
 
 void flushOutput() {
-    std::fflush(stdout);
+    checkOutput(std::fflush(stdout));
+}
+
+bool outputFailed() {
+    return failed;
 }
 
 void setUpConsole() {

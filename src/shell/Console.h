@@ -13,6 +13,9 @@ void writePictureRow(std::string_view row);
 // A newline, then a flush: the end of every output line.
 void writeLineEnd();
 void flushOutput();
+// Whether a write to standard output has failed (a full disk, a closed pipe). The first failure
+// is reported on standard error; the dialogue then stops with status 1.
+bool outputFailed();
 
 // Decides once, at start-up, how picture rows are shown (see GlyphMode), and reports an
 // override it does not understand on standard error. Until it runs, rows are written as bytes.

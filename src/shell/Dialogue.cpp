@@ -1,5 +1,6 @@
 #include "shell/Dialogue.h"
 
+#include "base/Memory.h"
 #include "builtins/Random.h"
 #include "builtins/Registration.h"
 #include "builtins/Settings.h"
@@ -16,6 +17,9 @@
 #include "text/Text.h"
 #include "values/VarTable.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace velmora {
@@ -92,6 +96,21 @@ void resetSession() {
     clearErrorLog();
 }
 
+void setUpMemoryLimit() {
+    const char* text = std::getenv("VELMORA_MEMORY_LIMIT");
+    if (text == nullptr) {
+        return;
+    }
+    if (std::optional<std::size_t> bytes = memory::parseSize(text)) {
+        memory::setLineLimit(*bytes);
+        return;
+    }
+    std::fprintf(stderr,
+                 "velmora: ignoring VELMORA_MEMORY_LIMIT=%s: not a number of bytes with an "
+                 "optional K, M or G\n",
+                 text);
+}
+
 int runDialogue(std::FILE* input) {
     seedGenerator();
     writeLineEnd();
@@ -105,6 +124,10 @@ int runDialogue(std::FILE* input) {
     LineReader reader(input);
     std::string line;
     for (;;) {
+        // Nobody reads what a line would print any more.
+        if (outputFailed()) {
+            return 1;
+        }
         if (!reader.readLine("\n>", line)) {
             break;
         }
@@ -121,7 +144,8 @@ int runDialogue(std::FILE* input) {
         runLine(line.c_str());
     }
     printStatistics();
-    return 0;
+    flushOutput();
+    return outputFailed() ? 1 : 0;
 }
 
 } // namespace velmora

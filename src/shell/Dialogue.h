@@ -15,6 +15,9 @@ void startUp();
 // generator, the error log) back as start-up left it. Tests and the fuzzer run each case from
 // here, so none depends on what ran before it.
 void resetSession();
+// Takes the line memory budget from VELMORA_MEMORY_LIMIT, and reports a value it does not
+// understand on standard error (the default stays).
+void setUpMemoryLimit();
 // The banner, the prompt loop and the exit statistics; returns the exit status.
 int runDialogue(std::FILE* input);
 

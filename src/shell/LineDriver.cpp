@@ -1,5 +1,6 @@
 #include "shell/LineDriver.h"
 
+#include "base/Memory.h"
 #include "rewrite/Derivative.h"
 #include "shell/Console.h"
 #include "shell/ErrorLog.h"
@@ -25,6 +26,7 @@ void failLine(Error err) {
 } // namespace
 
 void runLine(const char* line) {
+    memory::LineBudget budget;
     try {
         String* text = newHiddenString();
         text->text.assign(line);
@@ -36,14 +38,20 @@ void runLine(const char* line) {
         collectGarbage();
         rebindDerivatives();
     } catch (Error err) {
+        budget.end();
         failLine(std::move(err));
     } catch (const std::bad_alloc&) {
+        budget.end();
+        // What the line made goes first: when the system itself ran out, the report needs room.
+        collectGarbage();
         failLine(Error(ErrorCode::custom, kMsgOutOfMemory, nullptr));
     } catch (const std::exception& unexpected) {
+        budget.end();
         // A fault of the program, not of the line: reported, and the session goes on.
         failLine(Error(ErrorCode::custom,
                        std::string(kMsgInternalError) + " (" + unexpected.what() + ")", nullptr));
     } catch (...) {
+        budget.end();
         failLine(Error(ErrorCode::custom, kMsgInternalError, nullptr));
     }
 }

@@ -3,7 +3,9 @@
 #include "builtins/Random.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <fcntl.h>
@@ -16,6 +18,11 @@ namespace {
 
 constexpr const char* kSeedFileName = "random.txt";
 constexpr long long kLargestSeed = 1000000;
+
+void warn(const char* what, int error) {
+    std::fprintf(stderr, "velmora: %s %s: %s\n", what, kSeedFileName, std::strerror(error));
+}
+
 // The integer the file begins with (after blanks, with an optional sign), or none when it
 // begins with none or holds one outside the 32-bit signed range. Read as a stream, so a huge
 // file costs no memory.
@@ -46,42 +53,99 @@ std::optional<long long> leadingInteger(std::FILE* in) {
     return n;
 }
 
-// Overwrites the file in place and cuts it only when the old content was longer: truncating
-// on open costs more than the rest of the start-up on some file systems.
-bool writeSeed(long long seed) {
-    int fd = ::open(kSeedFileName, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+// What the file holds as a seed file: nothing when it is absent, and nothing (reported) when
+// it is anything but a regular file or cannot be read. Opening never waits: a FIFO opens at
+// once without a writer, and a link is not followed.
+struct Existing {
+    bool regular = false;
+    mode_t mode = 0;
+    std::optional<long long> seed;
+};
+
+std::optional<Existing> readExisting() {
+    const int fd = ::open(kSeedFileName, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
+        if (errno == ENOENT) {
+            return Existing{};
+        }
+        if (errno == ELOOP) {
+            std::fprintf(stderr, "velmora: ignoring %s: not a regular file\n", kSeedFileName);
+        } else {
+            warn("cannot read", errno);
+        }
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        std::fprintf(stderr, "velmora: ignoring %s: not a regular file\n", kSeedFileName);
+        return std::nullopt;
+    }
+    std::FILE* in = ::fdopen(fd, "rb");
+    if (in == nullptr) {
+        warn("cannot read", errno);
+        ::close(fd);
+        return std::nullopt;
+    }
+    Existing existing{true, info.st_mode & 07777, leadingInteger(in)};
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) {
+        warn("cannot read", EIO);
+        return std::nullopt;
+    }
+    return existing;
+}
+
+// Writes the seed to a new file beside the old one and renames it over, so an interrupted
+// run never leaves a cut file. The new file keeps the old one's permissions.
+bool writeSeed(long long seed, mode_t mode) {
+    std::string temporary = std::string(kSeedFileName) + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        warn("cannot write", errno);
         return false;
     }
     const std::string text = std::to_string(seed);
-    bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    struct stat info {};
-    if (written && ::fstat(fd, &info) == 0 && info.st_size > static_cast<off_t>(text.size())) {
-        written = ::ftruncate(fd, static_cast<off_t>(text.size())) == 0;
+    bool written = ::fchmod(fd, mode) == 0 &&
+                   ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    int error = errno;
+    if (::close(fd) != 0 && written) {
+        written = false;
+        error = errno;
     }
-    return ::close(fd) == 0 && written;
+    if (written && ::rename(temporary.c_str(), kSeedFileName) != 0) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        ::unlink(temporary.c_str());
+        warn("cannot write", error);
+    }
+    return written;
+}
+
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 
 } // namespace
 
 bool loadSeed() {
-    // Stdio rather than streams: a read error (a directory in the file's place) must not throw.
-    std::FILE* in = std::fopen(kSeedFileName, "rb");
-    if (in == nullptr) {
-        if (!writeSeed(0)) {
-            return false;
-        }
-        seedRandom(0);
-        return true;
-    }
-    // Unreadable content counts as -1, so the run starts the cycle again at 0.
-    long long next = leadingInteger(in).value_or(-1) + 1;
-    std::fclose(in);
+    const std::optional<Existing> existing = readExisting();
+    // Content that holds no number counts as -1, so the run starts the cycle again at 0.
+    long long next = existing && existing->regular ? existing->seed.value_or(-1) + 1 : 0;
     if (next < 0 || next > kLargestSeed) {
         next = 0;
     }
     seedRandom(static_cast<unsigned int>(next));
-    return writeSeed(next);
+    if (!existing) {
+        // Only a regular file is ever replaced: what stands there now stays untouched.
+        return false;
+    }
+    return writeSeed(next, existing->regular ? existing->mode : newFileMode());
 }
 
 } // namespace velmora

@@ -104,7 +104,6 @@ void VarTable::restoreStartUp() {
         }
     }
     size_ = startVars_.size();
-    lineStart_ = size_;
     serial_ = startSerial_;
     hiddenCount_ = startHiddenCount_;
     collectedCount_ = startCollectedCount_;
@@ -178,11 +177,6 @@ Var* VarTable::newNamedVar(const char* text) {
 }
 
 Var* VarTable::newHiddenVar(ValueKind kind) {
-    // A formula that rebuilds itself larger at every step grows until memory runs out long
-    // before its recursion is deep enough to stop.
-    if (size_ > lineStart_ && size_ - lineStart_ >= lineBudget_) {
-        throw Error(ErrorCode::custom, kMsgOutOfMemory, nullptr);
-    }
     Var* v = appendVar(std::make_unique<Var>());
     v->flags = hidden;
     v->hiddenNumber_ = ++hiddenCount_;
@@ -309,7 +303,6 @@ void VarTable::collectGarbage() {
         }
     }
     sweepFrom(head_);
-    lineStart_ = size_;
 }
 
 // Destroys every unmarked Var from first to the tail, counting each as collected.

@@ -50,8 +50,6 @@ public:
     // those samples keep everything until the end of the line.
     void taintSamples() { ++taintEpoch_; }
     void setEarlyReclaim(bool on) { earlyReclaim_ = on; }
-    // The most new Vars a line may keep alive; the fuzzer lowers it, so runaway lines end soon.
-    void setLineBudget(std::size_t vars) { lineBudget_ = vars; }
 
     Var* head() const { return head_; }
     static Var* next(const Var* v);
@@ -75,8 +73,6 @@ private:
     Var* head_ = nullptr;
     Var* tail_ = nullptr;
     std::size_t size_ = 0;
-    // The table's size when the running line began (after the last collection).
-    std::size_t lineStart_ = 0;
     std::uint64_t serial_ = 0;
     std::uint64_t hiddenCount_ = 0;
     std::uint64_t collectedCount_ = 0;
@@ -103,9 +99,6 @@ private:
     std::vector<Sample> samples_;
     std::uint64_t taintEpoch_ = 0;
     bool earlyReclaim_ = true;
-    // Far above what a line needs: a scan of a million samples that keeps every temporary
-    // stays below it.
-    std::size_t lineBudget_ = 4000000;
 
     // The start-up values hold no Var made later: numbers, texts, function nodes, items.
     struct StartVar {

@@ -2,7 +2,8 @@
 # Runs one transcript: NAME.in goes to the program's standard input in a fresh working
 # directory; standard output and the exit status must equal NAME.out (and NAME.status, 0 when
 # absent). Optional: NAME.random is placed as random.txt first, NAME.random-after is compared
-# with random.txt afterwards. With VELMORA_UPDATE_GOLDEN=1 the expected files are rewritten.
+# with random.txt afterwards, NAME.env holds VAR=value words for the environment. With
+# VELMORA_UPDATE_GOLDEN=1 the expected files are rewritten.
 set -u
 bin=$1
 input=$2
@@ -12,7 +13,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 [ -f "$base.random" ] && cp "$base.random" "$work/random.txt"
-(cd "$work" && "$bin" <"$input" >"$work/actual" 2>"$work/stderr")
+settings=()
+[ -f "$base.env" ] && read -r -a settings <"$base.env"
+(cd "$work" && env "${settings[@]}" "$bin" <"$input" >"$work/actual" 2>"$work/stderr")
 status=$?
 want_status=0
 [ -f "$base.status" ] && want_status=$(cat "$base.status")

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+namespace velmora::memory {
+
+// Every heap allocation of the process is counted as it is made and released (the global
+// operator new and delete are ours), so a line's Vars, values, texts and pictures all count.
+
+// Bytes the process holds on the heap now.
+std::size_t liveBytes();
+
+// How far above its starting point a line may take the heap; 1 GiB unless set.
+std::size_t lineLimit();
+void setLineLimit(std::size_t bytes);
+// Bytes, optionally followed by K, M or G (powers of 1024); none for anything else.
+std::optional<std::size_t> parseSize(const char* text);
+
+// While a line is under its budget, an allocation that would take the heap past the start
+// plus the limit throws std::bad_alloc instead. Budgets do not nest.
+class LineBudget {
+public:
+    LineBudget();
+    ~LineBudget();
+    LineBudget(const LineBudget&) = delete;
+    LineBudget& operator=(const LineBudget&) = delete;
+    // Ends the budget early, so the failure of the line can be reported and collected.
+    void end();
+
+private:
+    bool active_ = true;
+};
+
+} // namespace velmora::memory

@@ -1,0 +1,75 @@
+#include "base/Memory.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora::memory {
+namespace {
+
+TEST(MemoryTest, ParseSize) {
+    const struct {
+        const char* text;
+        std::optional<std::size_t> bytes;
+    } rows[] = {
+        {"0", 0},
+        {"1048576", 1048576},
+        {"4K", 4096},
+        {"4k", 4096},
+        {"3M", std::size_t{3} << 20},
+        {"2G", std::size_t{2} << 30},
+        {"", std::nullopt},
+        {"K", std::nullopt},
+        {"-1", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"12KB", std::nullopt},
+        {"1T", std::nullopt},
+        {"1.5G", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+        {"17179869184G", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(parseSize(row.text), row.bytes);
+    }
+}
+
+// Every allocation counts, and a line under its budget gets std::bad_alloc instead of memory
+// beyond it; once the budget ends, the same allocation succeeds.
+TEST(MemoryTest, LineBudgetRefusesWhatWouldPassIt) {
+    const std::size_t saved = lineLimit();
+    const std::size_t before = liveBytes();
+    auto block = std::make_unique<char[]>(1 << 20);
+    EXPECT_GE(liveBytes(), before + (1 << 20));
+    block.reset();
+    EXPECT_LT(liveBytes(), before + (1 << 20));
+
+    setLineLimit(std::size_t{1} << 20);
+    {
+        LineBudget budget;
+        std::vector<char> small(1000);
+        EXPECT_THROW(std::vector<char>(std::size_t{2} << 20), std::bad_alloc);
+        // The failure ended the budget: the report and the unwinding may allocate.
+        std::string after(std::size_t{2} << 20, 'x');
+        EXPECT_EQ(after.size(), std::size_t{2} << 20);
+    }
+    {
+        LineBudget budget;
+        std::vector<char> first(std::size_t{600} << 10);
+        EXPECT_THROW(std::vector<char>(std::size_t{600} << 10), std::bad_alloc);
+    }
+    {
+        LineBudget budget;
+        budget.end();
+        std::vector<char> large(std::size_t{2} << 20);
+        EXPECT_EQ(large.size(), std::size_t{2} << 20);
+    }
+    setLineLimit(saved);
+}
+
+} // namespace
+} // namespace velmora::memory
