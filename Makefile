@@ -49,9 +49,10 @@ bench:
 	VELMORA_BINARY=$(CURDIR)/$(BENCH_DIR)/velmora $(BENCH_DIR)/velmora_bench
 	bash bench/workloads.sh $(BENCH_DIR)/velmora
 
-# Rewrites the expected output of every golden transcript; read the diff before committing.
+# Rewrites the expected output of every golden transcript and command-line case; read the diff
+# before committing.
 golden-update: build
-	VELMORA_UPDATE_GOLDEN=1 ctest --test-dir $(BUILD_DIR) -R '^golden/' -j $(JOBS)
+	VELMORA_UPDATE_GOLDEN=1 ctest --test-dir $(BUILD_DIR) -R '^(golden|cli)/' -j $(JOBS)
 
 clean:
 	rm -rf build build-*

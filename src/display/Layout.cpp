@@ -1,5 +1,6 @@
 #include "display/Layout.h"
 
+#include "base/Version.h"
 #include "compiler/FunctionRegistry.h"
 #include "display/Renderers.h"
 #include "shell/Console.h"
@@ -198,7 +199,7 @@ void renderAbout(Canvas& canvas) {
     constexpr int kWidth = 31;
     constexpr int kHeight = 5;
     canvas.reshape(kWidth, kHeight);
-    canvas.putText(0, 0, "Velmora 0.5.7");
+    canvas.putText(0, 0, std::string("Velmora ") + kVersion);
     canvas.putText(5, 2, "Symbolic calculator");
     canvas.putText(5, 4, "Free software, GPL-3.0+");
 }

@@ -9,21 +9,44 @@
 
 namespace velmora {
 
-void runLine(const char* line) {
+namespace {
+
+void showText(Var* var) {
+    Text text;
+    var->value->toText(text);
+    writeText(text.str());
+    writeLineEnd();
+}
+
+} // namespace
+
+LineOutcome runLine(const char* line, LineOutput output) {
+    LineOutcome outcome;
     try {
         String* text = newHiddenString();
         text->text.assign(line);
         if (Exp* expression = text->asExp()) {
-            showVar(expression->owner);
+            if (output == LineOutput::pictures) {
+                showVar(expression->owner);
+            }
             Value* result = expression->evaluate();
-            showVar(result->owner);
+            if (output == LineOutput::pictures) {
+                showVar(result->owner);
+            } else {
+                showText(result->owner);
+            }
         }
         collectGarbage();
         rebindDerivatives();
     } catch (Error err) {
+        outcome.failed = true;
         reportError(std::move(err));
-        printErrorLog();
+        outcome.report = errorLog().back();
+        if (output == LineOutput::pictures) {
+            printErrorLog();
+        }
     }
+    return outcome;
 }
 
 } // namespace velmora

@@ -2,10 +2,23 @@
 
 #include "values/Forward.h"
 
+#include <string>
+
 namespace velmora {
 
+enum class LineOutput {
+    pictures, // the input's picture, then the value's, each with its type label
+    terse,    // the value's text alone, on one line; an error is only returned
+};
+
+struct LineOutcome {
+    bool failed = false;
+    // The report line of the line's error, as logged.
+    std::string report;
+};
+
 // Compiles, echoes, evaluates and shows one input line; the only place that catches Error.
-void runLine(const char* line);
+LineOutcome runLine(const char* line, LineOutput output = LineOutput::pictures);
 // Prints the picture of one Var with its type label, followed by an empty line.
 void showVar(Var* var);
 

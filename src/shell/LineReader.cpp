@@ -74,22 +74,30 @@ bool LineReader::readLine(std::string_view prompt, std::string& line) {
     return readEdited(prompt, line);
 }
 
+void LineReader::startPiece() {
+    if (atLineStart_) {
+        ++lineNumber_;
+    }
+    atLineStart_ = true;
+}
+
 bool LineReader::readPlain(std::string& line) {
     line.clear();
-    int ch = 0;
+    int ch = std::getc(input_);
+    if (ch == EOF) {
+        return false;
+    }
+    startPiece();
     while (line.size() < kLineLimit) {
-        ch = std::getc(input_);
-        if (ch == EOF) {
-            return !line.empty();
-        }
-        if (ch == '\n') {
+        if (ch == EOF || ch == '\n') {
             return true;
         }
         line.push_back(static_cast<char>(ch));
+        ch = std::getc(input_);
     }
-    ch = std::getc(input_);
     if (ch != '\n' && ch != EOF) {
         std::ungetc(ch, input_);
+        atLineStart_ = false;
     }
     return true;
 }
@@ -131,12 +139,15 @@ bool LineReader::readEdited(std::string_view prompt, std::string& line) {
 
 // Cuts the next line from the edited text as readPlain would cut it from a stream.
 void LineReader::takeChunk(std::string& line) {
+    startPiece();
     const std::size_t end = std::min(rest_.find('\n'), rest_.size());
     const std::size_t size = std::min(end, kLineLimit);
     line.assign(rest_, 0, size);
     rest_.erase(0, size);
     if (!rest_.empty() && rest_.front() == '\n') {
         rest_.erase(0, 1);
+    } else if (!rest_.empty()) {
+        atLineStart_ = false;
     }
 }
 

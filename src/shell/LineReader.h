@@ -22,17 +22,22 @@ public:
     // Writes the prompt, then reads one line into `line` without its newline. Returns false at
     // the end of input when nothing was read.
     [[nodiscard]] bool readLine(std::string_view prompt, std::string& line);
-    bool isEditing() const { return editing_; }
+    // The line of input, counted from 1, that the last read came from: the pieces of a long
+    // line share its number.
+    std::size_t lineNumber() const { return lineNumber_; }
 
 private:
     bool readPlain(std::string& line);
     bool readEdited(std::string_view prompt, std::string& line);
     void takeChunk(std::string& line);
+    void startPiece();
 
     std::FILE* input_;
     bool editing_ = false;
     // What is left of the last edited text: the rest of a long line, or lines pasted at once.
     std::string rest_;
+    std::size_t lineNumber_ = 0;
+    bool atLineStart_ = true;
 };
 
 } // namespace velmora
