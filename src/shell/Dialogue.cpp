@@ -1,6 +1,8 @@
 #include "shell/Dialogue.h"
 
 #include "base/Version.h"
+#include "builtins/Random.h"
+#include "builtins/Registration.h"
 #include "builtins/Settings.h"
 #include "compiler/FunctionRegistry.h"
 #include "display/Layout.h"

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "values/Forward.h"
-
 #include <string>
 
 namespace velmora {
@@ -19,7 +17,5 @@ struct LineOutcome {
 
 // Compiles, echoes, evaluates and shows one input line; the only place that catches Error.
 LineOutcome runLine(const char* line, LineOutput output = LineOutput::pictures);
-// Prints the picture of one Var with its type label, followed by an empty line.
-void showVar(Var* var);
 
 } // namespace velmora
