@@ -98,7 +98,7 @@ public:
             if (source.reader->readLine(prompt, line)) {
                 return true;
             }
-            prompt = {};
+            prompt = "";
             if (source.kind == Source::Kind::expression) {
                 expressionLines_ += source.reader->lineNumber();
             }
