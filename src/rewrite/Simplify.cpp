@@ -39,12 +39,6 @@ List* boundTerms(Rule& rule) {
     return terms != nullptr ? dynCast<List>(terms->value.get()) : nullptr;
 }
 
-struct RuleRow {
-    const char* pattern;
-    const char* replacement; // for a text rule
-    RuleCallback callback;   // for a native rule
-};
-
 // simpRules, tried in this order ("number" is an unnamed Real, never a user variable):
 const RuleRow kSimpRules[] = {
     {"+ List V", nullptr, foldSum},     // + (..numbers..)  ->  their sum in front
@@ -271,13 +265,7 @@ Var* simpHandler(Var* argument) {
 void registerSimplification() {
     registerFunction("group", groupHandler, 8, kFunctionFlags);
     registerFunction("simp", simpHandler, 8, kFunctionFlags);
-    for (const RuleRow& row : kSimpRules) {
-        if (row.callback != nullptr) {
-            addNativeRule(simpRules(), row.pattern, row.callback);
-        } else {
-            addTextRule(simpRules(), row.pattern, row.replacement);
-        }
-    }
+    addRules(simpRules(), kSimpRules);
 }
 
 } // namespace velmora
