@@ -255,6 +255,18 @@ TEST_F(DerivativeTest, DeepTreesEndInAnError) {
     arguments->append(tree);
     arguments->append(x);
     EXPECT_THROW(derHandler(arguments->owner), Error);
+
+    // The search for x in an exponent goes as deep without recursing.
+    List* operands = newHiddenList();
+    operands->append(newRealVar(2.0));
+    operands->append(tree);
+    Exp* power = newHiddenExp();
+    power->function = findFunction("^");
+    power->argument = operands->owner;
+    List* powerArguments = newHiddenList();
+    powerArguments->append(power->owner);
+    powerArguments->append(x);
+    EXPECT_THROW(derHandler(powerArguments->owner), Error);
     collectGarbage();
 }
 
