@@ -1,5 +1,6 @@
 #include "display/Layout.h"
 
+#include "base/Interrupt.h"
 #include "base/Version.h"
 #include "compiler/FunctionRegistry.h"
 #include "display/Renderers.h"
@@ -96,6 +97,7 @@ void layoutSequence(Container* sequence, Canvas& canvas) {
     canvas.resize(clampExtent(width), height);
     long long x = 0;
     for (std::size_t i = 0; i < itemCanvases.size(); ++i) {
+        pollInterrupt();
         const Canvas& item = itemCanvases[i];
         canvas.blit(clampExtent(x), centre(height, item.height()), item);
         x += item.width();

@@ -1,8 +1,9 @@
 #include "rewrite/Simplify.h"
 
+#include "base/Error.h"
+#include "base/Interrupt.h"
 #include "compiler/FunctionRegistry.h"
 #include "rewrite/Rule.h"
-#include "base/Error.h"
 #include "values/Container.h"
 #include "values/DepthGuard.h"
 #include "values/Exp.h"
@@ -119,6 +120,7 @@ Var* flattenTerms(Var* n, int) {
         return n;
     }
     for (int i = 0; i < terms->count();) {
+        pollInterrupt();
         Var* item = terms->items[static_cast<std::size_t>(i)];
         Exp* inner = unnamedExp(item);
         List* innerTerms =
@@ -172,6 +174,7 @@ Var* foldSum(Rule& rule, Var* n) {
     }
     bool removed = false;
     for (int i = 0; i < terms->count();) {
+        pollInterrupt();
         Var* item = terms->items[static_cast<std::size_t>(i)];
         Real* number = unnamedReal(item);
         if (number == nullptr) {
@@ -210,6 +213,7 @@ Var* foldProduct(Rule& rule, Var* n) {
     }
     bool removed = false;
     for (int i = 0; i < factors->count();) {
+        pollInterrupt();
         Var* item = factors->items[static_cast<std::size_t>(i)];
         Real* number = unnamedReal(item);
         if (number == nullptr) {

@@ -1,5 +1,6 @@
 #include "shell/Dialogue.h"
 
+#include "base/Interrupt.h"
 #include "base/Version.h"
 #include "builtins/Random.h"
 #include "builtins/Registration.h"
@@ -17,10 +18,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace velmora {
@@ -107,6 +111,8 @@ public:
         return false;
     }
 
+    bool readsTerminal() const { return readsTerminal_; }
+
     // Where the last line came from: "-e N" for the Nth expression line, "NAME:N" for a file.
     std::string place() const {
         const Opened& source = sources_[std::min(current_, sources_.size() - 1)];
@@ -126,7 +132,12 @@ private:
     };
 
     void add(std::FILE* stream, Source::Kind kind, const std::string& name) {
-        sources_.push_back({stream, kind, name, std::make_unique<LineReader>(stream)});
+        // Only what is typed at the terminal goes into the history.
+        const char* history =
+            kind == Source::Kind::standardInput ? std::getenv("VELMORA_HISTORY") : nullptr;
+        sources_.push_back({stream, kind, name, std::make_unique<LineReader>(stream, history)});
+        readsTerminal_ = readsTerminal_ ||
+                         (kind == Source::Kind::standardInput && isatty(STDIN_FILENO) == 1);
     }
 
     std::vector<Opened> sources_;
@@ -134,7 +145,19 @@ private:
     std::deque<std::string> texts_;
     std::size_t current_ = 0;
     std::size_t expressionLines_ = 0;
+    bool readsTerminal_ = false;
 };
+
+void onInterrupt(int /*signal*/) { requestInterrupt(); }
+
+// Ctrl-C then stops the running line, or drops the typed text, instead of the program.
+void catchInterrupts() {
+    struct sigaction action = {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+}
 
 } // namespace
 
@@ -171,6 +194,9 @@ int runDialogue(const RunOptions& options) {
     RunInput input;
     if (!input.open(options.sources)) {
         return 2;
+    }
+    if (input.readsTerminal()) {
+        catchInterrupts();
     }
     seedGenerator();
     if (!options.quiet) {

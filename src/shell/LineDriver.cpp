@@ -1,5 +1,6 @@
 #include "shell/LineDriver.h"
 
+#include "base/Interrupt.h"
 #include "rewrite/Derivative.h"
 #include "shell/Console.h"
 #include "shell/ErrorLog.h"
@@ -13,6 +14,8 @@ namespace velmora {
 
 namespace {
 
+constexpr const char* kInterruptedReport = "Interrupted";
+
 void showText(Var* var) {
     Text text;
     var->value->toText(text);
@@ -25,21 +28,34 @@ void showText(Var* var) {
 LineOutcome runLine(const char* line, LineOutput output) {
     LineOutcome outcome;
     try {
-        String* text = newHiddenString();
-        text->text.assign(line);
-        if (Exp* expression = text->asExp()) {
-            if (output == LineOutput::pictures) {
-                showVar(expression->owner);
-            }
-            Value* result = expression->evaluate();
-            if (output == LineOutput::pictures) {
-                showVar(result->owner);
-            } else {
-                showText(result->owner);
+        {
+            InterruptibleScope interruptible;
+            String* text = newHiddenString();
+            text->text.assign(line);
+            if (Exp* expression = text->asExp()) {
+                if (output == LineOutput::pictures) {
+                    showVar(expression->owner);
+                }
+                Value* result = expression->evaluate();
+                if (output == LineOutput::pictures) {
+                    showVar(result->owner);
+                } else {
+                    showText(result->owner);
+                }
             }
         }
         collectGarbage();
         rebindDerivatives();
+    } catch (const Interrupted&) {
+        outcome.failed = true;
+        outcome.report = kInterruptedReport;
+        abandonLine();
+        if (output == LineOutput::pictures) {
+            // On a line of its own, after the "^C" that the terminal may have echoed.
+            writeLineEnd();
+            writeText(kInterruptedReport);
+            writeLineEnd();
+        }
     } catch (Error err) {
         outcome.failed = true;
         reportError(std::move(err));

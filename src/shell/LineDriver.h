@@ -15,7 +15,8 @@ struct LineOutcome {
     std::string report;
 };
 
-// Compiles, echoes, evaluates and shows one input line; the only place that catches Error.
+// Compiles, echoes, evaluates and shows one input line; the only place that catches Error
+// and Interrupted.
 LineOutcome runLine(const char* line, LineOutput output = LineOutput::pictures);
 
 } // namespace velmora
