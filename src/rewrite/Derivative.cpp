@@ -18,8 +18,6 @@ namespace velmora {
 
 namespace {
 
-constexpr int kFunctionFlags = kFlagUnary | kFlagPrefix;
-
 FunctionEntry* derEntry = nullptr;
 FunctionEntry* symbolicDerEntry = nullptr;
 
@@ -237,8 +235,9 @@ Var* symbolicDerHandler(Var*) {
 }
 
 void registerDerivative() {
-    derEntry = registerFunction("der", derHandler, 8, kFunctionFlags);
-    symbolicDerEntry = registerFunction("DER", symbolicDerHandler, 8, kFunctionFlags);
+    derEntry = registerFunction("der", derHandler, precedence::command, kFunctionFlags);
+    symbolicDerEntry =
+        registerFunction("DER", symbolicDerHandler, precedence::command, kFunctionFlags);
     addRules(derRules(), kDerRules);
 }
 

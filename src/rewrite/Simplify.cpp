@@ -19,7 +19,6 @@ namespace velmora {
 
 namespace {
 
-constexpr int kFunctionFlags = kFlagUnary | kFlagPrefix;
 constexpr int kRewriteWalk = postOrder | skipNamed;
 
 Exp* unnamedExp(Var* v) {
@@ -267,8 +266,8 @@ Var* simpHandler(Var* argument) {
 }
 
 void registerSimplification() {
-    registerFunction("group", groupHandler, 8, kFunctionFlags);
-    registerFunction("simp", simpHandler, 8, kFunctionFlags);
+    registerFunction("group", groupHandler, precedence::command, kFunctionFlags);
+    registerFunction("simp", simpHandler, precedence::command, kFunctionFlags);
     addRules(simpRules(), kSimpRules);
 }
 

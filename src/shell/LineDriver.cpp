@@ -10,6 +10,10 @@
 #include "values/Var.h"
 #include "values/VarTable.h"
 
+#include <exception>
+#include <new>
+#include <string>
+
 namespace velmora {
 
 namespace {
@@ -23,10 +27,17 @@ void showText(Var* var) {
     writeLineEnd();
 }
 
+LineOutcome failLine(Error err, LineOutput output) {
+    reportError(std::move(err));
+    if (output == LineOutput::pictures) {
+        printErrorLog();
+    }
+    return {true, errorLog().back()};
+}
+
 } // namespace
 
 LineOutcome runLine(const char* line, LineOutput output) {
-    LineOutcome outcome;
     try {
         {
             InterruptibleScope interruptible;
@@ -47,8 +58,6 @@ LineOutcome runLine(const char* line, LineOutput output) {
         collectGarbage();
         rebindDerivatives();
     } catch (const Interrupted&) {
-        outcome.failed = true;
-        outcome.report = kInterruptedReport;
         abandonLine();
         if (output == LineOutput::pictures) {
             // On a line of its own, after the "^C" that the terminal may have echoed.
@@ -56,15 +65,21 @@ LineOutcome runLine(const char* line, LineOutput output) {
             writeText(kInterruptedReport);
             writeLineEnd();
         }
+        return {true, kInterruptedReport};
     } catch (Error err) {
-        outcome.failed = true;
-        reportError(std::move(err));
-        outcome.report = errorLog().back();
-        if (output == LineOutput::pictures) {
-            printErrorLog();
-        }
+        return failLine(std::move(err), output);
+    } catch (const std::bad_alloc&) {
+        return failLine(Error(ErrorCode::custom, kMsgOutOfMemory, nullptr), output);
+    } catch (const std::exception& unexpected) {
+        // A fault of the program, not of the line: reported, and the session goes on.
+        return failLine(Error(ErrorCode::custom,
+                              std::string(kMsgInternalError) + " (" + unexpected.what() + ")",
+                              nullptr),
+                        output);
+    } catch (...) {
+        return failLine(Error(ErrorCode::custom, kMsgInternalError, nullptr), output);
     }
-    return outcome;
+    return {};
 }
 
 } // namespace velmora

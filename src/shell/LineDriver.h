@@ -15,8 +15,9 @@ struct LineOutcome {
     std::string report;
 };
 
-// Compiles, echoes, evaluates and shows one input line; the only place that catches Error
-// and Interrupted.
+// Compiles, echoes, evaluates and shows one input line; the only place that catches Error and
+// Interrupted. Whatever else a line throws fails that line too ("Out of memory" for exhausted
+// memory, an internal error for the rest), and the next line runs as usual.
 LineOutcome runLine(const char* line, LineOutput output = LineOutput::pictures);
 
 } // namespace velmora

@@ -25,8 +25,6 @@ namespace velmora {
 
 namespace {
 
-constexpr std::size_t kLineLimit = 299;
-
 #ifdef VELMORA_HAVE_READLINE
 constexpr int kHistoryLines = 1000;
 
