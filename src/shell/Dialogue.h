@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdio>
+#include "shell/Usage.h"
 
 namespace velmora {
 
@@ -18,7 +18,8 @@ void resetSession();
 // Takes the line memory budget from VELMORA_MEMORY_LIMIT, and reports a value it does not
 // understand on standard error (the default stays).
 void setUpMemoryLimit();
-// The banner, the prompt loop and the exit statistics; returns the exit status.
-int runDialogue(std::FILE* input);
+// The banner, the prompt loop over standard input or the options' sources, and the exit
+// statistics; returns the exit status.
+int runDialogue(const RunOptions& options);
 
 } // namespace velmora

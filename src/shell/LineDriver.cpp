@@ -1,5 +1,6 @@
 #include "shell/LineDriver.h"
 
+#include "base/Interrupt.h"
 #include "base/Memory.h"
 #include "rewrite/Derivative.h"
 #include "shell/Console.h"
@@ -18,42 +19,76 @@ namespace velmora {
 
 namespace {
 
-void failLine(Error err) {
+constexpr const char* kInterruptedReport = "Interrupted";
+
+void showText(Var* var) {
+    Text text;
+    var->value->toText(text);
+    writeText(text.str());
+    writeLineEnd();
+}
+
+LineOutcome failLine(Error err, LineOutput output) {
     reportError(std::move(err));
-    printErrorLog();
+    if (output == LineOutput::pictures) {
+        printErrorLog();
+    }
+    return {true, errorLog().back()};
 }
 
 } // namespace
 
-void runLine(const char* line) {
+LineOutcome runLine(const char* line, LineOutput output) {
     memory::LineBudget budget;
     try {
-        String* text = newHiddenString();
-        text->text.assign(line);
-        if (Exp* expression = text->asExp()) {
-            showVar(expression->owner);
-            Value* result = expression->evaluate();
-            showVar(result->owner);
+        {
+            InterruptibleScope interruptible;
+            String* text = newHiddenString();
+            text->text.assign(line);
+            if (Exp* expression = text->asExp()) {
+                if (output == LineOutput::pictures) {
+                    showVar(expression->owner);
+                }
+                Value* result = expression->evaluate();
+                if (output == LineOutput::pictures) {
+                    showVar(result->owner);
+                } else {
+                    showText(result->owner);
+                }
+            }
         }
         collectGarbage();
         rebindDerivatives();
+    } catch (const Interrupted&) {
+        budget.end();
+        abandonLine();
+        if (output == LineOutput::pictures) {
+            // On a line of its own, after the "^C" that the terminal may have echoed.
+            writeLineEnd();
+            writeText(kInterruptedReport);
+            writeLineEnd();
+        }
+        return {true, kInterruptedReport};
     } catch (Error err) {
         budget.end();
-        failLine(std::move(err));
+        return failLine(std::move(err), output);
     } catch (const std::bad_alloc&) {
         budget.end();
         // What the line made goes first: when the system itself ran out, the report needs room.
         collectGarbage();
-        failLine(Error(ErrorCode::custom, kMsgOutOfMemory, nullptr));
+        return failLine(Error(ErrorCode::custom, kMsgOutOfMemory, nullptr), output);
     } catch (const std::exception& unexpected) {
         budget.end();
         // A fault of the program, not of the line: reported, and the session goes on.
-        failLine(Error(ErrorCode::custom,
-                       std::string(kMsgInternalError) + " (" + unexpected.what() + ")", nullptr));
+        return failLine(Error(ErrorCode::custom,
+                              std::string(kMsgInternalError) + " (" + unexpected.what() + ")",
+                              nullptr),
+                        output);
     } catch (...) {
         budget.end();
-        failLine(Error(ErrorCode::custom, kMsgInternalError, nullptr));
+        return failLine(Error(ErrorCode::custom, kMsgInternalError, nullptr), output);
     }
+    return {};
 }
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "values/DepthGuard.h"
 
 #include "base/Error.h"
+#include "base/Interrupt.h"
 
 #include <cstdint>
 #include <pthread.h>
@@ -62,6 +63,8 @@ long maxLevels = 25000;
 } // namespace
 
 DepthGuard::DepthGuard() {
+    // Every recursion that input can make deep passes here, so Ctrl-C reaches it too.
+    pollInterrupt();
     if (++depth_ > maxLevels) {
         --depth_;
         throw Error(ErrorCode::custom, kMsgRecursionTooDeep, nullptr);
