@@ -60,12 +60,16 @@ void flushOutput() {
     std::fflush(stdout);
 }
 
-void setUpConsole() {
+void setUpConsole(std::optional<GlyphMode> chosen) {
     static bool done = false;
     if (done) {
         return;
     }
     done = true;
+    if (chosen) {
+        glyphMode = *chosen;
+        return;
+    }
     const bool utf8Terminal = isatty(STDOUT_FILENO) == 1 && localeIsUtf8();
     const GlyphChoice choice = chooseGlyphMode(std::getenv("VELMORA_GLYPHS"), utf8Terminal);
     glyphMode = choice.mode;

@@ -2,6 +2,7 @@
 
 #include "shell/Glyphs.h"
 
+#include <optional>
 #include <string_view>
 
 namespace velmora {
@@ -14,9 +15,10 @@ void writePictureRow(std::string_view row);
 void writeLineEnd();
 void flushOutput();
 
-// Decides once, at start-up, how picture rows are shown (see GlyphMode), and reports an
-// override it does not understand on standard error. Until it runs, rows are written as bytes.
-void setUpConsole();
+// Decides once, at start-up, how picture rows are shown (see GlyphMode): the command line's
+// choice, else VELMORA_GLYPHS, whose value it reports on standard error when it does not
+// understand it, else the terminal. Until it runs, rows are written as bytes.
+void setUpConsole(std::optional<GlyphMode> chosen = std::nullopt);
 GlyphMode consoleGlyphMode();
 
 } // namespace velmora
