@@ -24,6 +24,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -44,6 +45,18 @@ void printStatistics() {
     writeLine("Number of Vars     : " + std::to_string(table.size()));
     writeLine("Number of Collected: " + std::to_string(table.collectedCount()));
     writeLineEnd();
+}
+
+// A directory opens for reading but yields no lines: it is refused as open would refuse it.
+std::FILE* openFile(const char* name) {
+    std::FILE* stream = std::fopen(name, "r");
+    struct stat status = {};
+    if (stream != nullptr && fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::fclose(stream);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return stream;
 }
 
 // The lines of a run as one stream: standard input, or the sources one after another. A source
@@ -79,7 +92,7 @@ public:
                 stream = fmemopen(texts_.back().data(), texts_.back().size(), "r");
                 break;
             case Source::Kind::file:
-                stream = std::fopen(source.text.c_str(), "r");
+                stream = openFile(source.text.c_str());
                 break;
             case Source::Kind::standardInput:
                 stream = stdin;
