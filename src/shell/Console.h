@@ -2,6 +2,7 @@
 
 #include "shell/Glyphs.h"
 
+#include <cstdio>
 #include <string_view>
 
 namespace velmora {
@@ -10,12 +11,15 @@ namespace velmora {
 // for the terminal they reach.
 void writeText(std::string_view text);
 void writePictureRow(std::string_view row);
-// A newline, then a flush: the end of every output line.
+// The end of every output line: a newline, flushed at once when output is a terminal.
 void writeLineEnd();
 void flushOutput();
+// Before a read from input: flushes unless output is not a terminal and the read will not wait.
+void flushBeforeReading(std::FILE* input);
 
 // Decides once, at start-up, how picture rows are shown (see GlyphMode), and reports an
-// override it does not understand on standard error. Until it runs, rows are written as bytes.
+// override it does not understand on standard error. Until it runs, rows are written as bytes
+// and every line is flushed as it ends.
 void setUpConsole();
 GlyphMode consoleGlyphMode();
 

@@ -93,6 +93,7 @@ int runDialogue(std::FILE* input) {
         runLine(line.c_str());
     }
     printStatistics();
+    flushOutput();
     return 0;
 }
 

@@ -68,7 +68,7 @@ LineReader::~LineReader() {
 bool LineReader::readLine(std::string_view prompt, std::string& line) {
     if (!editing_) {
         writeText(prompt);
-        flushOutput();
+        flushBeforeReading(input_);
         return readPlain(line);
     }
     return readEdited(prompt, line);
