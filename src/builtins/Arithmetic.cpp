@@ -1,7 +1,7 @@
 // The arithmetic operators and "dot". Operands arrive unevaluated and are converted when they
 // are needed; results are always fresh hidden Vars, except that "+" and "*" hand back an
 // argument that is not a List.
-#include "builtins/Arguments.h"
+#include "values/Arguments.h"
 #include "builtins/Handlers.h"
 #include "base/Error.h"
 #include "values/Container.h"

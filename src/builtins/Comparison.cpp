@@ -1,7 +1,7 @@
 // Comparisons, the three assignments, and the structure operators "." and "set". The first
 // operand of a comparison decides how the two are compared; assignment targets are taken as
 // the compiler delivers them, never evaluated.
-#include "builtins/Arguments.h"
+#include "values/Arguments.h"
 #include "builtins/Handlers.h"
 #include "base/Error.h"
 #include "values/Container.h"

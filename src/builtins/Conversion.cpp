@@ -1,5 +1,5 @@
 // Kind conversions, number bases and fractions.
-#include "builtins/Arguments.h"
+#include "values/Arguments.h"
 #include "builtins/Handlers.h"
 #include "compiler/FunctionRegistry.h"
 #include "base/Error.h"

@@ -1,10 +1,10 @@
 // The named elementary functions and "setmode". Every numeric handler converts its operand on
 // demand and returns a fresh hidden Real; none changes its argument.
-#include "builtins/Arguments.h"
+#include "values/Arguments.h"
 #include "builtins/Handlers.h"
 #include "builtins/Settings.h"
 #include "base/Error.h"
-#include "shell/SeedFile.h"
+#include "builtins/Random.h"
 #include "values/Container.h"
 #include "values/Real.h"
 #include "values/Var.h"

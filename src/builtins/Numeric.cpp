@@ -6,7 +6,7 @@
 // Every loop also ends once its position stops moving in double precision, and when a NaN
 // (or, in the integral, an infinite tolerance) decides its test: each would otherwise keep it
 // running with nothing left to find.
-#include "builtins/Arguments.h"
+#include "values/Arguments.h"
 #include "builtins/Handlers.h"
 #include "builtins/Settings.h"
 #include "values/Container.h"

@@ -1,6 +1,6 @@
 // Kind and identity tests. They look at values as they are, without converting or
 // evaluating, and answer with a fresh Real 1 or 0.
-#include "builtins/Arguments.h"
+#include "values/Arguments.h"
 #include "builtins/Handlers.h"
 #include "base/Error.h"
 #include "values/Container.h"

@@ -1,6 +1,6 @@
 #include "builtins/Units.h"
 
-#include "builtins/Arguments.h"
+#include "values/Arguments.h"
 #include "builtins/Handlers.h"
 #include "base/Error.h"
 #include "values/Container.h"

@@ -1,24 +1,10 @@
 #pragma once
 
-#include "text/Text.h"
-#include "values/Forward.h"
+#include "values/FunctionEntry.h"
 
 #include <vector>
 
 namespace velmora {
-
-// Operator and function flags, shared with the compiler's operator table.
-inline constexpr int kFlagUnary = 1;
-inline constexpr int kFlagPrefix = 8;
-
-// One operator or named function. Entries are identities: nodes and errors hold pointers to
-// them (or to their handlers) and compare them as pointers.
-struct FunctionEntry {
-    Text name;
-    Handler handler = nullptr;
-    int precedence = 0;
-    int flags = 0;
-};
 
 // Appends an entry and gives the compiler's operator table a row of the same name.
 FunctionEntry* registerFunction(const char* name, Handler handler, int precedence, int flags);
@@ -28,8 +14,6 @@ void markImmediate(FunctionEntry* entry);
 bool isImmediate(const FunctionEntry* entry);
 // Every entry in registration order.
 std::vector<FunctionEntry*> registeredFunctions();
-// The 62 builtin entries, in their fixed order.
-void registerBuiltins();
 
 // Entries remembered at registration, for the list step of the build and for rewriting.
 struct RememberedEntries {
@@ -40,5 +24,7 @@ struct RememberedEntries {
     FunctionEntry* divide = nullptr;
 };
 const RememberedEntries& rememberedEntries();
+// Set once the builtins are registered.
+void rememberEntries(const RememberedEntries& entries);
 
 } // namespace velmora

@@ -2,7 +2,6 @@
 
 #include "compiler/FunctionRegistry.h"
 #include "display/Renderers.h"
-#include "shell/Console.h"
 #include "values/Container.h"
 #include "values/DepthGuard.h"
 #include "values/Exp.h"
@@ -215,21 +214,6 @@ void addTypeLabel(Canvas& canvas, Var* var) {
         clampExtent(static_cast<long long>(width) + static_cast<long long>(label.size()) + 1),
         height);
     canvas.putText(width, centre(height, 1), label);
-}
-
-void printCanvas(const Canvas& canvas, int indent) {
-    std::string margin(static_cast<std::size_t>(std::max(indent, 0)), ' ');
-    for (int y = 0; y < canvas.height(); ++y) {
-        writeText(margin);
-        std::string_view row = canvas.row(y);
-        if (canvas.width() < displayWidthLimit) {
-            writePictureRow(row);
-        } else {
-            writePictureRow(row.substr(0, displayWidthLimit));
-            writeText("...");
-        }
-        writeLineEnd();
-    }
 }
 
 } // namespace velmora

@@ -58,7 +58,5 @@ bool needsBrackets(Exp* parent, Var* operand);
 void renderAbout(Canvas& canvas);
 // Appends "  [type]" and one blank on the picture's middle row.
 void addTypeLabel(Canvas& canvas, Var* var);
-// Each row after indent blanks; a row of displayWidthLimit columns or more is cut with "...".
-void printCanvas(const Canvas& canvas, int indent);
 
 } // namespace velmora

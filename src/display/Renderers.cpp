@@ -1,6 +1,6 @@
 #include "display/Renderers.h"
 
-#include "builtins/Arguments.h"
+#include "values/Arguments.h"
 #include "compiler/FunctionRegistry.h"
 #include "display/Layout.h"
 #include "values/Container.h"

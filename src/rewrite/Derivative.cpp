@@ -1,6 +1,6 @@
 #include "rewrite/Derivative.h"
 
-#include "builtins/Arguments.h"
+#include "values/Arguments.h"
 #include "compiler/FunctionRegistry.h"
 #include "rewrite/Rule.h"
 #include "rewrite/Simplify.h"
@@ -180,6 +180,19 @@ void registerDerivative() {
             addNativeRule(derRules(), row.pattern, row.callback);
         } else {
             addTextRule(derRules(), row.pattern, row.replacement);
+        }
+    }
+}
+
+void rebindDerivatives() {
+    FunctionEntry* der = findFunction("der");
+    FunctionEntry* bigDer = findFunction("DER");
+    if (der == nullptr || bigDer == nullptr) {
+        return;
+    }
+    for (Var* v = VarTable::instance().head(); v != nullptr; v = VarTable::next(v)) {
+        if (Exp* e = dynCast<Exp>(v->value.get()); e != nullptr && e->function == bigDer) {
+            e->function = der;
         }
     }
 }

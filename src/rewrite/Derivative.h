@@ -27,5 +27,7 @@ Var* derOfVector(Rule& rule, Var* matched);
 
 // Registers "der", "DER" and the derivative rules, in that order.
 void registerDerivative();
+// Points every expression node of the "DER" entry at the "der" entry; run after each line.
+void rebindDerivatives();
 
 } // namespace velmora

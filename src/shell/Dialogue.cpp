@@ -1,5 +1,7 @@
 #include "shell/Dialogue.h"
 
+#include "builtins/Random.h"
+#include "builtins/Registration.h"
 #include "builtins/Settings.h"
 #include "compiler/FunctionRegistry.h"
 #include "display/Layout.h"

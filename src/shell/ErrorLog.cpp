@@ -1,6 +1,7 @@
 #include "shell/ErrorLog.h"
 
 #include "compiler/FunctionRegistry.h"
+#include "rewrite/Derivative.h"
 #include "shell/Console.h"
 #include "values/Value.h"
 #include "values/Var.h"

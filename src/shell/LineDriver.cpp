@@ -1,7 +1,9 @@
 #include "shell/LineDriver.h"
 
+#include "rewrite/Derivative.h"
 #include "shell/Console.h"
 #include "shell/ErrorLog.h"
+#include "shell/ShowVar.h"
 #include "values/Exp.h"
 #include "values/String.h"
 #include "values/Var.h"

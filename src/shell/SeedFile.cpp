@@ -1,7 +1,8 @@
 #include "shell/SeedFile.h"
 
+#include "builtins/Random.h"
+
 #include <cctype>
-#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -15,13 +16,6 @@ namespace {
 
 constexpr const char* kSeedFileName = "random.txt";
 constexpr long long kLargestSeed = 1000000;
-// 1/32767 rounded to double: a draw of 32767 times it is exactly 1.
-constexpr double kUnitScale = 3.051850947599719e-05;
-
-// The generator is our own linear congruential one, so a seed yields the same sequence on
-// every platform. Unsigned arithmetic wraps modulo 2^32 as intended.
-std::uint32_t generatorState = 1;
-
 // The integer the file begins with (after blanks, with an optional sign), or none when it
 // begins with none or holds one outside the 32-bit signed range. Read as a stream, so a huge
 // file costs no memory.
@@ -89,14 +83,5 @@ bool loadSeed() {
     seedRandom(static_cast<unsigned int>(next));
     return writeSeed(next);
 }
-
-void seedRandom(unsigned int seed) { generatorState = seed; }
-
-int drawRandom() {
-    generatorState = generatorState * 1103515245u + 12345u;
-    return static_cast<int>((generatorState / 65536u) % 32768u);
-}
-
-double randomUnit() { return drawRandom() * kUnitScale; }
 
 } // namespace velmora

@@ -1,9 +1,9 @@
 #include "values/Exp.h"
 
-#include "compiler/FunctionRegistry.h"
 #include "base/Error.h"
 #include "values/Container.h"
 #include "values/DepthGuard.h"
+#include "values/FunctionEntry.h"
 #include "values/PatternNode.h"
 #include "values/String.h"
 #include "values/Var.h"

@@ -1,6 +1,5 @@
 #include "values/VarTable.h"
 
-#include "compiler/FunctionRegistry.h"
 #include "base/Error.h"
 #include "text/NumberText.h"
 #include "values/Container.h"
@@ -379,18 +378,5 @@ Var* newRealVar(double number) {
 }
 
 void collectGarbage() { VarTable::instance().collectGarbage(); }
-
-void rebindDerivatives() {
-    FunctionEntry* der = findFunction("der");
-    FunctionEntry* bigDer = findFunction("DER");
-    if (der == nullptr || bigDer == nullptr) {
-        return;
-    }
-    for (Var* v = VarTable::instance().head(); v != nullptr; v = VarTable::next(v)) {
-        if (Exp* e = dynCast<Exp>(v->value.get()); e != nullptr && e->function == bigDer) {
-            e->function = der;
-        }
-    }
-}
 
 } // namespace velmora

@@ -140,7 +140,5 @@ Exp* newHiddenExp();
 // A fresh hidden Real holding the number; returns its Var.
 Var* newRealVar(double number);
 void collectGarbage();
-// Points every expression node of the "DER" entry at the "der" entry.
-void rebindDerivatives();
 
 } // namespace velmora

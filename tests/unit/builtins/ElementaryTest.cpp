@@ -3,7 +3,7 @@
 #include "builtins/Settings.h"
 #include "shell/Dialogue.h"
 #include "shell/ErrorLog.h"
-#include "shell/SeedFile.h"
+#include "builtins/Random.h"
 #include "values/Container.h"
 #include "values/Exp.h"
 #include "values/Real.h"

@@ -3,7 +3,7 @@
 #include "DisplayFixture.h"
 #include "display/Renderers.h"
 #include "base/Error.h"
-#include "shell/LineDriver.h"
+#include "shell/ShowVar.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

@@ -107,6 +107,24 @@ TEST_F(DerivativeTest, SymbolicNodeEvaluatesToZeroAndIsReboundToDer) {
     EXPECT_EQ(textOf(result->value->evaluate()->owner), "DER ( y, x )");
 }
 
+TEST_F(DerivativeTest, NamedAndHiddenNodesAreRebound) {
+    FunctionEntry* der = findFunction("der");
+    FunctionEntry* bigDer = findFunction("DER");
+    ASSERT_NE(der, nullptr);
+    ASSERT_NE(bigDer, nullptr);
+    Var* holder = findVar("holderder");
+    if (holder == nullptr) {
+        holder = newNamedVar("holderder");
+    }
+    cast<Exp>(holder->setKind(ValueKind::exp))->function = bigDer;
+    Exp* hiddenNode = newHiddenExp();
+    hiddenNode->function = bigDer;
+    rebindDerivatives();
+    EXPECT_EQ(cast<Exp>(holder->value.get())->function, der);
+    EXPECT_EQ(hiddenNode->function, der);
+    holder->setKind(ValueKind::real);
+}
+
 TEST_F(DerivativeTest, HiddenVarsMadeByDer) {
     const struct {
         const char* arguments;

@@ -1,5 +1,7 @@
 #include "shell/SeedFile.h"
 
+#include "builtins/Random.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,6 +1,5 @@
 #include "values/VarTable.h"
 
-#include "compiler/FunctionRegistry.h"
 #include "shell/Dialogue.h"
 #include "shell/ErrorLog.h"
 #include "values/Container.h"
@@ -200,21 +199,6 @@ TEST_F(VarTableTest, FindVarAgreesWithATableScan) {
         EXPECT_EQ(findVar(key.c_str()), scan(key.c_str()));
     }
     EXPECT_EQ(findVar("__DUPNAME"), nullptr);
-}
-
-TEST_F(VarTableTest, DerivativeNodesAreRebound) {
-    FunctionEntry* der = findFunction("der");
-    FunctionEntry* bigDer = findFunction("DER");
-    ASSERT_NE(der, nullptr);
-    ASSERT_NE(bigDer, nullptr);
-    Var* holder = named("holderder");
-    cast<Exp>(holder->setKind(ValueKind::exp))->function = bigDer;
-    Exp* hiddenNode = newHiddenExp();
-    hiddenNode->function = bigDer;
-    rebindDerivatives();
-    EXPECT_EQ(cast<Exp>(holder->value.get())->function, der);
-    EXPECT_EQ(hiddenNode->function, der);
-    holder->setKind(ValueKind::real);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "builtins/Arguments.h"
+#include "values/Arguments.h"
 
 #include "base/Error.h"
 #include "values/Container.h"

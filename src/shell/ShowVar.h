@@ -1,0 +1,14 @@
+#pragma once
+
+#include "values/Forward.h"
+
+namespace velmora {
+
+class Canvas;
+
+// Each row after indent blanks; a row of displayWidthLimit columns or more is cut with "...".
+void printCanvas(const Canvas& canvas, int indent);
+// Prints the picture of one Var with its type label, followed by an empty line.
+void showVar(Var* var);
+
+} // namespace velmora

@@ -1,0 +1,48 @@
+# Fails when a file under src/ includes a header of a higher layer. A folder may include itself
+# and the folders below it; main.cpp stands above them all.
+#   cmake -DSOURCE_DIR=<src> -P check-layers.cmake
+cmake_minimum_required(VERSION 3.20)
+
+set(layers text base values compiler builtins rewrite display shell)
+
+# The one edge up: a string compiles its own text, so values/String reaches the compiler.
+set(allowed "values/String.cpp -> compiler/BuildExpression.h")
+
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
+set(faults "")
+foreach(file ${files})
+    if(file STREQUAL "main.cpp")
+        continue()
+    endif()
+    string(REGEX MATCH "^[^/]+" folder "${file}")
+    list(FIND layers "${folder}" own)
+    if(own EQUAL -1)
+        list(APPEND faults "${file}: folder '${folder}' is in no layer")
+        continue()
+    endif()
+    file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line ${lines})
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+        if(NOT header MATCHES "/")
+            list(APPEND faults "${file}: \"${header}\" names no folder")
+            continue()
+        endif()
+        string(REGEX MATCH "^[^/]+" target "${header}")
+        list(FIND layers "${target}" level)
+        if(level EQUAL -1)
+            list(APPEND faults "${file}: \"${header}\" is in no layer")
+        elseif(level GREATER own AND NOT "${file} -> ${header}" IN_LIST allowed)
+            list(APPEND faults "${file}: \"${header}\" is a higher layer")
+        endif()
+    endforeach()
+endforeach()
+
+list(LENGTH files count)
+if(count EQUAL 0)
+    message(FATAL_ERROR "no sources under ${SOURCE_DIR}")
+endif()
+if(faults)
+    list(JOIN faults "\n  " text)
+    list(JOIN layers " < " order)
+    message(FATAL_ERROR "Includes against the layers (${order}):\n  ${text}")
+endif()
