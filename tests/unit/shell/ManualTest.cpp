@@ -1,0 +1,135 @@
+#include "compiler/FunctionRegistry.h"
+#include "shell/Dialogue.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace velmora {
+namespace {
+
+// The few escapes the manual writes for characters that roff would otherwise change.
+std::string_view namedCharacter(std::string_view name) {
+    if (name == "ha") {
+        return "^";
+    }
+    if (name == "dq") {
+        return "\"";
+    }
+    if (name == "aq") {
+        return "'";
+    }
+    if (name == "ti") {
+        return "~";
+    }
+    return " ";
+}
+
+// The text of the manual as a reader sees it: comments, macro names and font changes dropped,
+// escapes replaced by their characters.
+std::string readableManual(std::istream& roff) {
+    std::string text;
+    std::string line;
+    while (std::getline(roff, line)) {
+        std::string_view rest(line);
+        if (rest.starts_with(".\\\"")) {
+            continue;
+        }
+        if (rest.starts_with('.')) {
+            const std::size_t blank = rest.find(' ');
+            rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+        }
+        for (std::size_t i = 0; i < rest.size(); ++i) {
+            if (rest[i] == '"') {
+                continue; // argument quotes; a quote in text is written \(dq
+            }
+            if (rest[i] != '\\' || i + 1 == rest.size()) {
+                text += rest[i];
+                continue;
+            }
+            const char kind = rest[++i];
+            if (kind == '(' && i + 2 < rest.size()) {
+                text += namedCharacter(rest.substr(i + 1, 2));
+                i += 2;
+            } else if (kind == '[') {
+                const std::size_t close = rest.find(']', i);
+                i = close == std::string_view::npos ? rest.size() : close;
+                text += ' ';
+            } else if (kind == 'f') {
+                ++i; // a one-letter font name
+            } else if (kind == 'e') {
+                text += '\\';
+            } else if (kind == '-') {
+                text += '-';
+            } else if (kind == '~' || kind == ' ') {
+                text += ' ';
+            }
+            // \& and \c join or separate without a character of their own.
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+bool isWordChar(char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+           ch == '_';
+}
+
+bool isOperatorChar(char ch) {
+    return std::string_view("!&()*+,-./;<=>[]^{|}").find(ch) != std::string_view::npos;
+}
+
+// A name counts where it stands on its own: "set" inside "setmode" or "<" inside "<=" does not.
+bool mentions(const std::string& text, const std::string& name) {
+    const bool word = isWordChar(name.front());
+    const auto joins = [&](char ch) { return word ? isWordChar(ch) : isOperatorChar(ch); };
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        const std::size_t after = at + name.size();
+        if ((at == 0 || !joins(text[at - 1])) && (after == text.size() || !joins(text[after]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(ManualTest, NamesEveryRegisteredFunction) {
+    startUp();
+    std::ifstream roff(VELMORA_MANUAL);
+    ASSERT_TRUE(roff) << "cannot read " << VELMORA_MANUAL;
+    const std::string text = readableManual(roff);
+    const auto entries = registeredFunctions();
+    ASSERT_FALSE(entries.empty());
+    for (const FunctionEntry* entry : entries) {
+        EXPECT_TRUE(mentions(text, entry->name.str()))
+            << entry->name.str() << " is not in the manual";
+    }
+}
+
+TEST(ManualTest, ReadsNamesAsTheReaderSeesThem) {
+    struct Row {
+        const char* roff;
+        const char* name;
+        bool found;
+    } rows[] = {
+        {".B nint(x\\(ha2, x, 0, 1)\n", "nint", true},
+        {".B nint(x\\(ha2, x, 0, 1)\n", "^", true},
+        {".BR setmode ,\n", "set", false},
+        {".BR \\-e ,\n", "-", true},
+        {"\\fB<=\\fR\n", "<", false},
+        {"\\fB<=\\fR\n", "<=", true},
+        {".\\\" sqrt only in a comment\n", "sqrt", false},
+        {".B __MAKEVEC__\n", "__MAKEVEC__", true},
+        {".TP\n", ".", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.roff);
+        std::istringstream roff(row.roff);
+        EXPECT_EQ(mentions(readableManual(roff), row.name), row.found) << row.name;
+    }
+}
+
+} // namespace
+} // namespace velmora
