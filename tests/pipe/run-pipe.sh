@@ -8,11 +8,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"; [ -n "${COPROC_PID:-}" ] && kill "$COPROC_PID" 2>/dev/null' EXIT
 cd "$work"
 coproc "$bin"
+# Bash forgets the coprocess's descriptors once it has ended; these copies stay.
+exec {from}<&"${COPROC[0]}" {to}>&"${COPROC[1]}"
 # Reads the answer up to the next prompt (a line that is just ">", without newline yet).
 await_prompt() {
     local got="" chunk
     while :; do
-        if ! IFS= read -r -d '>' -t 10 chunk <&"${COPROC[0]}"; then
+        if ! IFS= read -r -d '>' -t 10 chunk <&"$from"; then
             echo "no prompt within 10 s after: ${got: -200}"
             exit 1
         fi
@@ -24,7 +26,7 @@ await_prompt() {
 }
 await_prompt
 for line in '1+2' 'sin(0)' 'nint(x, x, 0, 1)'; do
-    printf '%s\n' "$line" >&"${COPROC[1]}"
+    printf '%s\n' "$line" >&"$to"
     await_prompt
     case $line in
     1+2) want='3  [real]' ;;
@@ -33,6 +35,6 @@ for line in '1+2' 'sin(0)' 'nint(x, x, 0, 1)'; do
     esac
     [[ $answer == *"$want"* ]] || { echo "answer to $line lacks '$want': $answer"; exit 1; }
 done
-printf 'exit\n' >&"${COPROC[1]}"
-rest=$(timeout 10 cat <&"${COPROC[0]}")
+printf 'exit\n' >&"$to"
+rest=$(timeout 10 cat <&"$from")
 [[ $rest == *"Number of Collected"* ]] || { echo "no statistics at exit: $rest"; exit 1; }
