@@ -24,7 +24,6 @@ Rule& RuleSet::add(const char* pattern, std::unique_ptr<RuleAction> action) {
     rules_.push_back(std::make_unique<Rule>());
     Rule& rule = *rules_.back();
     rule.action = std::move(action);
-    rule.text.assign(pattern);
     compilePattern(rule, pattern);
     return rule;
 }

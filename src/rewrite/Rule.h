@@ -26,7 +26,6 @@ struct Rule {
     PatternNode root;
     std::vector<PatternName> names;
     std::unique_ptr<RuleAction> action;
-    Text text;
 
     bool matches(Var* v);
     // The result for v, which the caller puts in v's place; v itself is not changed.

@@ -11,7 +11,7 @@ namespace velmora {
 std::string reportLine(const Error& err);
 // Repairs the table, appends the report line to the log, then collects.
 void reportError(Error err);
-// Gives every Var without a value a Real 0 and clears every pending name.
+// Gives every Var without a value a Real 0.
 void repairVars();
 // Prints "Errors:" and every logged line, oldest first.
 void printErrorLog();

@@ -18,18 +18,6 @@ int Text::compare(const char* s) const {
     return mine < theirs ? 1 : -1;
 }
 
-std::size_t sizeWithNul(const char* s) { return std::strlen(s) + 1; }
-
-void copyChars(const char* src, char* dst) { std::memcpy(dst, src, sizeWithNul(src)); }
-
-bool sameText(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
-
-std::unique_ptr<char[]> duplicate(const char* s) {
-    auto copy = std::make_unique<char[]>(sizeWithNul(s));
-    copyChars(s, copy.get());
-    return copy;
-}
-
 int indexOfChar(const char* s, char ch) {
     for (int i = 0; s[i] != '\0'; ++i) {
         if (s[i] == ch) {

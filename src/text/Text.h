@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
 
 namespace velmora {
@@ -20,8 +19,6 @@ public:
     void append(const char* s) { s_.append(s); }
     void append(const std::string& s) { s_.append(s); }
     void appendChar(char ch) { s_.push_back(ch); }
-    void prepend(const char* s) { s_.insert(0, s); }
-    void prependChar(char ch) { s_.insert(s_.begin(), ch); }
     // The count characters of src from start; src must hold at least start + count of them.
     void assignRange(const char* src, std::size_t start, std::size_t count) {
         s_.assign(src + start, count);
@@ -43,11 +40,6 @@ private:
 };
 
 // Routines on plain NUL-terminated character arrays.
-std::size_t sizeWithNul(const char* s);
-void copyChars(const char* src, char* dst);
-bool sameText(const char* a, const char* b);
-// A copy of s in a new buffer of sizeWithNul(s) bytes, owned by the caller.
-std::unique_ptr<char[]> duplicate(const char* s);
 int indexOfChar(const char* s, char ch);
 bool startsWith(const char* s, const char* prefix);
 

@@ -34,9 +34,6 @@ struct Var {
     Value* adopt(std::unique_ptr<Value> replacement);
     bool isNamed() const { return (flags & named) != 0; }
     bool isMarked() const { return (flags & marked) != 0; }
-    // Compiler temporary name ("__hN") under which findVar also finds this Var while a line
-    // is being built; set only through the VarTable, which indexes it.
-    const Text& pendingName() const { return pendingName_; }
 
     bool isConstant();
     Var* map(MapCallback callback, int mapFlags);
@@ -44,7 +41,6 @@ struct Var {
 
 private:
     friend class VarTable;
-    Text pendingName_;
     Var* prev_ = nullptr;
     Var* next_ = nullptr;
     std::uint64_t serial_ = 0;

@@ -8,7 +8,6 @@
 #include "values/String.h"
 #include "values/Var.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -80,19 +79,14 @@ void VarTable::unlink(Var* v) {
     --size_;
 }
 
-// Each index holds, for its key, the earliest Var in table order; the answer is the earliest
-// of the three candidates, which is what a scan from the head meets first. Each candidate is
-// checked against the text again, so an entry can never answer for a Var that no longer
+// The named index holds, for its key, the earliest Var in table order; the answer is the
+// earlier of the two candidates, which is what a scan from the head meets first. Each candidate
+// is checked against the text again, so an entry can never answer for a Var that no longer
 // bears the key.
 Var* VarTable::findVar(const char* text) const {
     if (*text == '\0') {
-        // Every hidden name and most pending names are non-empty: no index to consult.
-        for (Var* v = head_; v != nullptr; v = v->next_) {
-            if (v->name.empty() || v->pendingName_.empty()) {
-                return v;
-            }
-        }
-        return nullptr;
+        // The lookup has always let the empty text match the first Var.
+        return head_;
     }
     Var* best = nullptr;
     auto consider = [&best](Var* v) {
@@ -116,10 +110,6 @@ Var* VarTable::findVar(const char* text) const {
                 break;
             }
         }
-    }
-    if (auto it = pendingIndex_.find(text);
-        it != pendingIndex_.end() && it->second->pendingName_.equals(text)) {
-        consider(it->second);
     }
     return best;
 }
@@ -159,60 +149,12 @@ Var* VarTable::newHiddenVar(ValueKind kind) {
     return v;
 }
 
-void VarTable::setPendingName(Var* v, const Text& pending) {
-    dropPendingName(v);
-    if (pending.empty()) {
-        return;
-    }
-    v->pendingName_ = pending;
-    pendingVars_.push_back(v);
-    auto [it, inserted] = pendingIndex_.try_emplace(pending.str(), v);
-    if (!inserted && v->serial_ < it->second->serial_) {
-        it->second = v;
-    }
-}
-
-// Forgets v's pending name; another Var of the same pending name takes over its index entry.
-void VarTable::dropPendingName(Var* v) {
-    if (v->pendingName_.empty()) {
-        return;
-    }
-    const std::string old = v->pendingName_.str();
-    v->pendingName_.assign("");
-    pendingVars_.erase(std::remove(pendingVars_.begin(), pendingVars_.end(), v),
-                       pendingVars_.end());
-    auto it = pendingIndex_.find(old);
-    if (it == pendingIndex_.end() || it->second != v) {
-        return;
-    }
-    pendingIndex_.erase(it);
-    Var* earliest = nullptr;
-    for (Var* other : pendingVars_) {
-        if (other->pendingName_.str() == old &&
-            (earliest == nullptr || other->serial_ < earliest->serial_)) {
-            earliest = other;
-        }
-    }
-    if (earliest != nullptr) {
-        pendingIndex_.emplace(old, earliest);
-    }
-}
-
-void VarTable::clearPendingNames() {
-    for (Var* v : pendingVars_) {
-        v->pendingName_.assign("");
-    }
-    pendingVars_.clear();
-    pendingIndex_.clear();
-}
-
 void VarTable::repairVars() {
     for (Var* v = head_; v != nullptr; v = v->next_) {
         if (!v->value) {
             v->setKind(ValueKind::real);
         }
     }
-    clearPendingNames();
 }
 
 void VarTable::retireValue(const Var* v, std::unique_ptr<Value> value) {
@@ -333,11 +275,10 @@ void VarTable::sweepFrom(Var* first) {
     }
 }
 
-// Removes every index entry of a Var about to be destroyed. Named Vars are roots and no Var
-// carries a pending name between lines, so only a hidden number is normally left to remove; the
-// other entries go only after a flag was changed by hand.
+// Removes the index entry of a Var about to be destroyed. Named Vars are roots, so a hidden
+// number is normally all there is to forget; the named entry goes only after a flag was changed
+// by hand.
 void VarTable::forget(Var* v) {
-    dropPendingName(v);
     if (v->hiddenNumber_ != 0) {
         return;
     }

@@ -23,16 +23,13 @@ public:
     VarTable(const VarTable&) = delete;
     VarTable& operator=(const VarTable&) = delete;
 
-    // The first Var whose name or pending name equals text, or none.
+    // The first Var whose name equals text, or none; the empty text finds the first Var.
     Var* findVar(const char* text) const;
     Var* findVar(const Text& text) const { return findVar(text.c_str()); }
     // Appends a named Var holding Real 0; does not look for an existing one of the name.
     Var* newNamedVar(const char* text);
     // Appends a hidden Var "__H<n>" holding a zero value of the kind (Real 0 by default).
     Var* newHiddenVar(ValueKind kind = ValueKind::real);
-    // Sets (or, with the empty text, clears) the name under which findVar also finds v.
-    void setPendingName(Var* v, const Text& pending);
-    void clearPendingNames();
     void repairVars();
 
     // Mark from the named Vars, sweep the rest.
@@ -66,7 +63,6 @@ public:
 private:
     Var* appendVar(std::unique_ptr<Var> v);
     void unlink(Var* v);
-    void dropPendingName(Var* v);
     void forget(Var* v);
 
     Var* head_ = nullptr;
@@ -79,8 +75,6 @@ private:
     std::uint64_t collectedCount_ = 0;
     // Named Vars are never collected, so the first of each name stays first.
     std::unordered_map<std::string, Var*> namedIndex_;
-    std::unordered_map<std::string, Var*> pendingIndex_;
-    std::vector<Var*> pendingVars_;
     struct Retired {
         std::uint64_t ownerSerial;
         std::unique_ptr<Value> value;

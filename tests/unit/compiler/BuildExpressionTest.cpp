@@ -91,7 +91,6 @@ TEST_F(BuildExpressionTest, WorkedExample) {
         EXPECT_EQ(vars[i]->name.str(),
                   names[i] != nullptr ? hidden(std::stoi(names[i])) : a);
         EXPECT_EQ(vars[i]->isNamed(), names[i] == nullptr);
-        EXPECT_TRUE(vars[i]->pendingName().empty());
     }
     Var* h1 = vars[0];
     Var* h2 = vars[1];

@@ -56,7 +56,7 @@ TEST(ErrorTest, ReportAppendsToTheLogAndTidies) {
     std::size_t logged = errorLog().size();
     Var* orphan = newHiddenVar();
     orphan->value.reset();
-    VarTable::instance().setPendingName(newHiddenVar(), Text("__h0"));
+    newHiddenVar();
     std::size_t size = VarTable::instance().size();
 
     reportError(Error(ErrorCode::dividedByZero, nullptr));
@@ -65,7 +65,6 @@ TEST(ErrorTest, ReportAppendsToTheLogAndTidies) {
     EXPECT_EQ(errorLog()[logged], "Divided by zero: ");
     EXPECT_EQ(errorLog()[logged + 1], "Out of bounds: ");
     // Repaired, then collected: the unreachable Vars are gone.
-    EXPECT_EQ(findVar("__h0"), nullptr);
     EXPECT_EQ(VarTable::instance().size(), size - 2);
 
     testing::internal::CaptureStdout();

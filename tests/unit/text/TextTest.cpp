@@ -32,12 +32,10 @@ TEST(TextTest, CompareHasReversedSign) {
 }
 
 TEST(TextTest, EditsReplaceContent) {
-    Text t("bc");
-    t.prependChar('a');
+    Text t("abc");
     t.appendChar('d');
-    t.prepend(">");
     t.append("<");
-    EXPECT_STREQ(t.c_str(), ">abcd<");
+    EXPECT_STREQ(t.c_str(), "abcd<");
     t.assignRange("hello world", 6, 5);
     EXPECT_STREQ(t.c_str(), "world");
     t.assign(t.c_str());
@@ -107,26 +105,15 @@ TEST(TextTest, UnescapeAndUnquote) {
     EXPECT_EQ(open.str(), "abc");
 }
 
-TEST(TextTest, PlainStringRoutines) {
-    EXPECT_EQ(sizeWithNul(""), 1u);
-    EXPECT_EQ(sizeWithNul("abc"), 4u);
-    auto copy = duplicate("abc");
-    EXPECT_STREQ(copy.get(), "abc");
-    char buf[4] = "xyz";
-    copyChars("ab", buf);
-    EXPECT_STREQ(buf, "ab");
-    EXPECT_TRUE(sameText("ab", "ab"));
-    EXPECT_FALSE(sameText("ab", "abc"));
+TEST(TextTest, IndexOfChar) {
     EXPECT_EQ(indexOfChar("a.b.c", '.'), 1);
     EXPECT_EQ(indexOfChar("abc", '.'), -1);
 }
 
-TEST(TextTest, AppendAndPrependFromOwnCharacters) {
+TEST(TextTest, AppendAndAssignFromOwnCharacters) {
     Text t("ab");
     t.append(t.c_str());
     EXPECT_EQ(t.str(), "abab");
-    t.prepend(t.c_str());
-    EXPECT_EQ(t.str(), "abababab");
     t.assignRange(t.c_str(), 1, 2);
     EXPECT_EQ(t.str(), "ba");
 }

@@ -28,10 +28,14 @@ protected:
 
     static VarTable& table() { return VarTable::instance(); }
 
-    // What findVar must answer: the first Var in table order by name, then pending name.
+    // What findVar must answer: the first Var in table order by name; the empty text has
+    // always found the first Var.
     static Var* scan(const char* text) {
+        if (*text == '\0') {
+            return table().head();
+        }
         for (Var* v = table().head(); v != nullptr; v = VarTable::next(v)) {
-            if (v->name.equals(text) || v->pendingName().equals(text)) {
+            if (v->name.equals(text)) {
                 return v;
             }
         }
@@ -133,16 +137,12 @@ TEST_F(VarTableTest, ReachabilityAndCycles) {
     EXPECT_EQ(findVar(holder->name), holder) << "named Vars are roots";
 }
 
-TEST_F(VarTableTest, RepairGivesValuesAndClearsPendingNames) {
+TEST_F(VarTableTest, RepairGivesValues) {
     Var* h = newHiddenVar();
     h->value.reset();
-    table().setPendingName(h, Text("__h0"));
-    EXPECT_EQ(findVar("__h0"), h);
     repairVars();
     ASSERT_TRUE(isa<Real>(h->value.get()));
     EXPECT_EQ(cast<Real>(h->value.get())->number, 0);
-    EXPECT_TRUE(h->pendingName().empty());
-    EXPECT_EQ(findVar("__h0"), nullptr);
 }
 
 // The indexes must give exactly what a scan in table order gives, for every kind of key.
@@ -152,18 +152,11 @@ TEST_F(VarTableTest, FindVarAgreesWithATableScan) {
     Var* h1 = newHiddenVar();
     Var* h2 = newHiddenVar();
     Var* h3 = newHiddenVar();
-    // A named Var that bears a later hidden Var's name and a pending name.
+    // A named Var that bears a later hidden Var's name.
     Var* h4 = newHiddenVar();
     Var* impostor = newNamedVar(h4->name.c_str());
-    Var* pendingLike = newNamedVar("__h1");
+    Var* lowerCase = newNamedVar("__h1");
     Var* emptyName = newNamedVar("");
-    table().setPendingName(h2, Text("__h0"));
-    table().setPendingName(h1, Text("__h0")); // earlier Var, same pending name
-    table().setPendingName(h3, Text("__h1")); // a named Var "__h1" comes later
-    table().setPendingName(dupSecond, Text("__h2"));
-    table().setPendingName(h4, Text("__DUPNAME"));
-    // A pending name set twice: the old one must no longer find it.
-    table().setPendingName(h1, Text("__h3"));
 
     std::vector<std::string> keys = {"__DUPNAME",    "__h0",         "__h1",         "__h2",
                                      "__h3",         "__h4",         h1->name.str(), h2->name.str(),
@@ -175,22 +168,14 @@ TEST_F(VarTableTest, FindVarAgreesWithATableScan) {
         EXPECT_EQ(findVar(key.c_str()), scan(key.c_str()));
     }
     EXPECT_EQ(findVar("__DUPNAME"), dupFirst);
-    EXPECT_EQ(findVar("__h0"), h2);
-    EXPECT_EQ(findVar("__h3"), h1);
+    EXPECT_EQ(findVar("__h1"), lowerCase);
     EXPECT_EQ(findVar(h4->name), h4);
     EXPECT_NE(impostor, h4);
-
-    // Outside a build no pending name is set, and the empty text still scans.
-    table().clearPendingNames();
     EXPECT_EQ(findVar(""), table().head());
-    for (const std::string& key : keys) {
-        SCOPED_TRACE(key);
-        EXPECT_EQ(findVar(key.c_str()), scan(key.c_str()));
-    }
 
     // Named Vars stay for the run; these must not outlive the test, so they lose the flag and
     // are swept, which must leave the indexes answering as the scan does.
-    for (Var* v : {dupFirst, dupSecond, impostor, pendingLike, emptyName}) {
+    for (Var* v : {dupFirst, dupSecond, impostor, lowerCase, emptyName}) {
         v->flags = hidden;
     }
     collectGarbage();
