@@ -3,6 +3,7 @@
 #include "builtins/Settings.h"
 #include "shell/Dialogue.h"
 #include "shell/LineDriver.h"
+#include "shell/LineReader.h"
 #include "text/Text.h"
 
 #include <cstdio>
@@ -12,8 +13,6 @@
 namespace velmora {
 
 namespace {
-
-constexpr std::size_t kLineLimit = 299;
 
 void prepare() {
     static bool ready = false;

@@ -1,6 +1,8 @@
 // Replays inputs that once crashed the fuzzer, so the normal test run keeps them fixed.
 #include "FuzzHarness.h"
 
+#include "values/DepthGuard.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <algorithm>
@@ -53,7 +55,7 @@ int main(int argc, char** argv) {
     pthread_attr_t attr;
     pthread_t thread;
     pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, std::size_t{1} << 29);
+    pthread_attr_setstacksize(&attr, velmora::kDialogueStackSize);
     auto body = [](void* p) -> void* {
         auto* a = static_cast<Args*>(p);
         a->status = replay(a->argc, a->argv);

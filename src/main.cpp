@@ -1,6 +1,7 @@
 #include "shell/Console.h"
 #include "shell/Dialogue.h"
 #include "shell/Usage.h"
+#include "values/DepthGuard.h"
 
 #include <csignal>
 #include <cstdio>
@@ -8,10 +9,6 @@
 #include <span>
 
 namespace {
-
-// Deeply nested formulas recurse as deep as the user makes them; the depth guard stops them
-// before the stack ends, and a large stack lets that limit lie far out.
-constexpr std::size_t kStackSize = std::size_t{1} << 29;
 
 void* runProgram(void* status) {
     *static_cast<int*>(status) = velmora::runDialogue(stdin);
@@ -30,7 +27,7 @@ int runDialogueOnLargeStack() {
     int status = 0;
     pthread_attr_t attr;
     pthread_t thread;
-    if (pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, kStackSize) == 0 &&
+    if (pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, velmora::kDialogueStackSize) == 0 &&
         pthread_create(&thread, &attr, runProgram, &status) == 0) {
         leaveSignalsToDialogue();
         pthread_join(thread, nullptr);

@@ -26,6 +26,7 @@
     MESSAGE(NotADigit, "Not a digit in this base: ")                                            \
     MESSAGE(NumberTooLarge, "Number too large")                                                 \
     MESSAGE(OutOfMemory, "Out of memory")                                                       \
+    MESSAGE(InternalError, "Internal error")                                                    \
     CHECK(NonMatchingParentheses, "Non-matching Parentheses")                                   \
     CHECK(EmptyParentheses, "Empty Parentheses ()")                                             \
     CHECK(NonMatchingBrackets, "Non-matching Brackets")                                         \

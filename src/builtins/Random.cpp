@@ -15,13 +15,17 @@ std::uint32_t generatorState = 1;
 
 } // namespace
 
-void seedRandom(unsigned int seed) { generatorState = seed; }
+void seedRandom(unsigned int seed) {
+    generatorState = seed;
+}
 
 int drawRandom() {
     generatorState = generatorState * 1103515245u + 12345u;
     return static_cast<int>((generatorState / 65536u) % 32768u);
 }
 
-double randomUnit() { return drawRandom() * kUnitScale; }
+double randomUnit() {
+    return drawRandom() * kUnitScale;
+}
 
 } // namespace velmora

@@ -1,6 +1,7 @@
 #include "compiler/Compiler.h"
 
 #include "text/NumberText.h"
+#include "values/FunctionEntry.h"
 
 namespace velmora {
 
@@ -15,7 +16,7 @@ Compiler& Compiler::instance() {
 }
 
 // The vector constructor binds tighter than anything the registry adds.
-Compiler::Compiler() { addOperator(kMakeVec, 50, 9); }
+Compiler::Compiler() { addOperator(kMakeVec, precedence::vector, kFunctionFlags); }
 
 void Compiler::compile(const char* text) {
     reset();
@@ -63,8 +64,7 @@ void Compiler::normaliseTokens() {
 
     if (const OperatorEntry* minus = findOperator("-")) {
         if (findOperator(kSingleNeg) == nullptr) {
-            int precedence = minus->precedence;
-            addOperator(kSingleNeg, precedence, 9);
+            addOperator(kSingleNeg, minus->precedence, kFunctionFlags);
         }
         for (std::size_t i = 0; i < tokens_.size(); ++i) {
             if (tokens_[i].equals("-") &&
@@ -141,7 +141,7 @@ void Compiler::popOperator() {
     operatorStack_.pop_back();
     const OperatorEntry* row = findOperator(ins.op.c_str());
     int flags = row != nullptr ? row->flags : 0;
-    if ((flags & 1) == 0 && !operandStack_.empty()) {
+    if ((flags & kFlagUnary) == 0 && !operandStack_.empty()) {
         ins.right = operandStack_.back();
         operandStack_.pop_back();
     }

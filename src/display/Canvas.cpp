@@ -69,6 +69,16 @@ void Canvas::drawLine(int col, int row, int dx, int dy, int length) {
 }
 
 void Canvas::blit(int col, int row, const Canvas& source) {
+    // The clipped columns are the same on every row, so each row is copied in one piece.
+    long long first = std::max(0LL, -static_cast<long long>(col));
+    long long last = std::min(static_cast<long long>(source.width_),
+                              static_cast<long long>(width_) - static_cast<long long>(col));
+    if (first >= last) {
+        return;
+    }
+    auto count = static_cast<std::size_t>(last - first);
+    int sourceX = static_cast<int>(first);
+    int targetX = static_cast<int>(static_cast<long long>(col) + first);
     for (int y = 0; y < source.height_; ++y) {
         long long targetY = static_cast<long long>(row) + y;
         if (targetY < 0) {
@@ -77,17 +87,10 @@ void Canvas::blit(int col, int row, const Canvas& source) {
         if (targetY >= height_) {
             return;
         }
-        for (int x = 0; x < source.width_; ++x) {
-            long long targetX = static_cast<long long>(col) + x;
-            if (targetX < 0) {
-                continue;
-            }
-            if (targetX >= width_) {
-                break;
-            }
-            cells_[offset(static_cast<int>(targetX), static_cast<int>(targetY))] =
-                source.cells_[source.offset(x, y)];
-        }
+        std::copy_n(source.cells_.begin() + static_cast<std::ptrdiff_t>(source.offset(sourceX, y)),
+                    count,
+                    cells_.begin() +
+                        static_cast<std::ptrdiff_t>(offset(targetX, static_cast<int>(targetY))));
     }
 }
 

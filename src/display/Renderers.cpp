@@ -4,6 +4,7 @@
 #include "compiler/FunctionRegistry.h"
 #include "display/Layout.h"
 #include "values/Container.h"
+#include "values/DepthGuard.h"
 #include "values/Exp.h"
 #include "values/Var.h"
 
@@ -141,12 +142,44 @@ void renderChain(Exp* node, Canvas& target) {
     }
 }
 
+namespace {
+
+// Whether the picture of v is operands with an operator between them on one row. Beside a
+// power's base such an exponent would run on into what follows the power.
+bool drawnAsOperatorRow(Var* v) {
+    DepthGuard guard;
+    if (v->isNamed() || !v->value) {
+        return false;
+    }
+    auto* node = dynCast<Exp>(v->value.get());
+    if (node == nullptr || node->argument == nullptr) {
+        return false;
+    }
+    if (node->function == nullptr) {
+        return drawnAsOperatorRow(node->argument);
+    }
+    Renderer renderer = findRenderer(nameOf(node));
+    auto* list = dynCast<List>(node->argument->value.get());
+    if (renderer == renderChain) {
+        return list != nullptr && list->count() > 1;
+    }
+    if (renderer == renderMinus) {
+        return list != nullptr;
+    }
+    return renderer == renderInfix || renderer == renderTight;
+}
+
+} // namespace
+
 void renderPower(Exp* node, Canvas& target) {
     Operands operands = twoOperands(node);
     Canvas base;
     layoutOperand(node, operands.first, base, true);
     Canvas exponent;
     layoutOperand(node, operands.second, exponent, false);
+    if (drawnAsOperatorRow(operands.second)) {
+        bracketCanvas(exponent);
+    }
     target.resize(extent(static_cast<long long>(base.width()) + exponent.width()),
                   extent(static_cast<long long>(base.height()) + exponent.height()));
     target.blit(0, exponent.height(), base);

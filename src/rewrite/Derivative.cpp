@@ -10,11 +10,12 @@
 #include "values/Var.h"
 #include "values/VarTable.h"
 
+#include <unordered_set>
+#include <vector>
+
 namespace velmora {
 
 namespace {
-
-constexpr int kFunctionFlags = kFlagUnary | kFlagPrefix;
 
 FunctionEntry* derEntry = nullptr;
 FunctionEntry* symbolicDerEntry = nullptr;
@@ -49,11 +50,31 @@ Container* boundContainer(Rule& rule, const char* name, Var* matched) {
     return static_cast<Container*>(value);
 }
 
-struct RuleRow {
-    const char* pattern;
-    const char* replacement; // for a text rule
-    RuleCallback callback;   // for a native rule
-};
+// Whether x is reachable from v through unnamed nodes; another user variable is a symbol and
+// is not entered. Trees share nodes and may hold cycles, so each node is looked at once.
+bool holds(Var* v, Var* x) {
+    std::vector<Var*> pending{v};
+    std::unordered_set<Var*> seen;
+    while (!pending.empty()) {
+        Var* current = pending.back();
+        pending.pop_back();
+        if (current == x) {
+            return true;
+        }
+        if (current == nullptr || current->isNamed() || !current->value ||
+            !seen.insert(current).second) {
+            continue;
+        }
+        Value* value = current->value.get();
+        if (auto* node = dynCast<Exp>(value)) {
+            pending.push_back(node->argument);
+        } else if (isContainer(value)) {
+            const std::vector<Var*>& items = static_cast<Container*>(value)->items;
+            pending.insert(pending.end(), items.begin(), items.end());
+        }
+    }
+    return false;
+}
 
 // derRules, tried in this order. Each matches the argument list (f, x); X is the variable of
 // differentiation. "der(U,X)" in a replacement is expanded afterwards by the walk.
@@ -62,7 +83,7 @@ const RuleRow kDerRules[] = {
     {"(* List L, X)", nullptr, derOfProduct}, // (a * b * ..)'  ->  a' * b * .. + a * b' * ..
     {"(Vec V, X)", nullptr, derOfVector},     // [a, b, ..]'    ->  [a', b', ..]
     {"(/(U,V),X)", "/(-(*(der(U,X),V),*(U,der(V,X))),^(V,2))", nullptr}, // (U'V - UV') / V^2
-    {"(-U,X)", "- der (U,X)", nullptr},                                  // -U'
+    {"(-U,X)", nullptr, derOfMinus},                                     // -U' or U' - V'
     {"(sin U,X)", "*(der(U,X),cos U)", nullptr},                         // U' cos U
     {"(cos U,X)", "*( - der(U,X), sin U)", nullptr},                     // -U' sin U
     {"(tan U,X)", "*(der(U,X),^(sec U,2))", nullptr},                    // U' sec^2 U
@@ -70,10 +91,10 @@ const RuleRow kDerRules[] = {
     {"(sec U,X)", "*(der(U,X), sec U, tan U)", nullptr},                 // U' sec U tan U
     {"(cot U,X)", "*(- der(U,X), ^(csc U,2))", nullptr},                 // -U' csc^2 U
     {"(Real U,X)", "0", nullptr},                                        // number' = 0
-    {"(^(U,E),X)", "*(E,^(U,-(E,1)),der(U,X))", nullptr},                // E U^(E-1) U'
+    {"(^(U,E),X)", nullptr, derOfPower},                                 // (U^E)'
     {"(abs U,X)", "*(/(U,abs U),der(U,X))", nullptr},                    // U / |U| U'
     {"(ln U,X)", "/(der(U,X),U)", nullptr},                              // U' / U
-    {"(log(B,U),X)", "/(der(U,X),*(ln B,U))", nullptr},                  // U' / (ln B U)
+    {"(log(B,U),X)", nullptr, derOfLog},                                 // (log_B U)'
     {"(asin U,X)", "*(/(1,sqrt -(1,^(U,2))),der(U,X))", nullptr},        // U' / sqrt(1 - U^2)
     {"(acos U,X)", "*(/(- 1,sqrt -(1,^(U,2))),der(U,X))", nullptr},      // -U' / sqrt(1 - U^2)
     {"(atan U,X)", "*(/(1,+(1,^(U,2))),der(U,X))", nullptr},             // U' / (1 + U^2)
@@ -162,6 +183,42 @@ Var* derOfVector(Rule& rule, Var* matched) {
     return derivatives->owner;
 }
 
+// "-" over two operands is a subtraction, (a - b)' = a' - b'; over anything else a negation.
+Var* derOfMinus(Rule& rule, Var*) {
+    Var* operand = rule.bound("U");
+    Var* x = rule.bound("X");
+    List* operands =
+        operand != nullptr && !operand->isNamed() ? dynCast<List>(operand->value.get()) : nullptr;
+    if (operands == nullptr || operands->count() != 2) {
+        return instantiate(rule, "- der (U,X)");
+    }
+    return makeCall(rememberedEntries().minus, makeDer(operands->at(0), x),
+                    makeDer(operands->at(1), x));
+}
+
+// An exponent that holds X is no constant: U^E = e^(E ln U).
+Var* derOfPower(Rule& rule, Var*) {
+    Var* x = rule.bound("X");
+    if (!holds(rule.bound("E"), x)) {
+        return instantiate(rule, "*(E,^(U,-(E,1)),der(U,X))"); // E U^(E-1) U'
+    }
+    if (!holds(rule.bound("U"), x)) {
+        return instantiate(rule, "*(^(U,E),ln U,der(E,X))"); // U^E ln U E'
+    }
+    // U^E (E' ln U + E / U U'): the derivatives stay beside the fractions, not inside them,
+    // so that pictures of nested powers do not grow a level taller with each power.
+    return instantiate(rule, "*(^(U,E),+(*(der(E,X),ln U),*(/(E,U),der(U,X))))");
+}
+
+// A base that holds X is no constant: log(B, U) = ln U / ln B.
+Var* derOfLog(Rule& rule, Var*) {
+    if (!holds(rule.bound("B"), rule.bound("X"))) {
+        return instantiate(rule, "/(der(U,X),*(ln B,U))"); // U' / (ln B U)
+    }
+    // U' / (ln B U) - ln U / (B (ln B)^2) B'
+    return instantiate(rule, "-(/(der(U,X),*(ln B,U)),*(/(ln U,*(B,^(ln B,2))),der(B,X)))");
+}
+
 Var* derHandler(Var* argument) {
     Var* derivative = differentiate(argument);
     derivative = derivative->map(expandDer, skipNamed);
@@ -173,15 +230,10 @@ Var* symbolicDerHandler(Var*) {
 }
 
 void registerDerivative() {
-    derEntry = registerFunction("der", derHandler, 8, kFunctionFlags);
-    symbolicDerEntry = registerFunction("DER", symbolicDerHandler, 8, kFunctionFlags);
-    for (const RuleRow& row : kDerRules) {
-        if (row.callback != nullptr) {
-            addNativeRule(derRules(), row.pattern, row.callback);
-        } else {
-            addTextRule(derRules(), row.pattern, row.replacement);
-        }
-    }
+    derEntry = registerFunction("der", derHandler, precedence::command, kFunctionFlags);
+    symbolicDerEntry =
+        registerFunction("DER", symbolicDerHandler, precedence::command, kFunctionFlags);
+    addRules(derRules(), kDerRules);
 }
 
 void rebindDerivatives() {

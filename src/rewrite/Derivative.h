@@ -24,6 +24,11 @@ Var* expandDer(Var* n, int mapFlags);
 Var* derOfSum(Rule& rule, Var* matched);
 Var* derOfProduct(Rule& rule, Var* matched);
 Var* derOfVector(Rule& rule, Var* matched);
+// Rules whose operands decide between formulas: a subtraction or a negation, an exponent or a
+// log base that holds the variable of differentiation or not.
+Var* derOfMinus(Rule& rule, Var* matched);
+Var* derOfPower(Rule& rule, Var* matched);
+Var* derOfLog(Rule& rule, Var* matched);
 
 // Registers "der", "DER" and the derivative rules, in that order.
 void registerDerivative();

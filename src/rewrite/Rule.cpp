@@ -49,6 +49,16 @@ Rule& addNativeRule(RuleSet& set, const char* pattern, RuleCallback callback) {
     return set.add(pattern, std::move(action));
 }
 
+void addRules(RuleSet& set, std::span<const RuleRow> rows) {
+    for (const RuleRow& row : rows) {
+        if (row.callback != nullptr) {
+            addNativeRule(set, row.pattern, row.callback);
+        } else {
+            addTextRule(set, row.pattern, row.replacement);
+        }
+    }
+}
+
 Var* applyRules(RuleSet& set, Var* v) {
     Rule* rule = set.findMatch(v);
     return rule != nullptr ? rule->apply(v) : nullptr;

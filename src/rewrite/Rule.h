@@ -6,6 +6,7 @@
 #include "values/PatternNode.h"
 
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace velmora {
@@ -48,6 +49,16 @@ private:
 
 Rule& addTextRule(RuleSet& set, const char* pattern, const char* replacement);
 Rule& addNativeRule(RuleSet& set, const char* pattern, RuleCallback callback);
+
+// One row of a built-in rule table: a replacement text, or a native callback when set.
+struct RuleRow {
+    const char* pattern;
+    const char* replacement;
+    RuleCallback callback;
+};
+
+// Adds the rows in order, each as a native rule when it has a callback, else as a text rule.
+void addRules(RuleSet& set, std::span<const RuleRow> rows);
 // The result of the first rule that matches v, or none when no rule does.
 Var* applyRules(RuleSet& set, Var* v);
 

@@ -18,7 +18,6 @@ namespace velmora {
 
 namespace {
 
-constexpr int kFunctionFlags = kFlagUnary | kFlagPrefix;
 constexpr int kRewriteWalk = postOrder | skipNamed;
 
 Exp* unnamedExp(Var* v) {
@@ -38,12 +37,6 @@ List* boundTerms(Rule& rule) {
     Var* terms = rule.bound("V");
     return terms != nullptr ? dynCast<List>(terms->value.get()) : nullptr;
 }
-
-struct RuleRow {
-    const char* pattern;
-    const char* replacement; // for a text rule
-    RuleCallback callback;   // for a native rule
-};
 
 // simpRules, tried in this order ("number" is an unnamed Real, never a user variable):
 const RuleRow kSimpRules[] = {
@@ -269,15 +262,9 @@ Var* simpHandler(Var* argument) {
 }
 
 void registerSimplification() {
-    registerFunction("group", groupHandler, 8, kFunctionFlags);
-    registerFunction("simp", simpHandler, 8, kFunctionFlags);
-    for (const RuleRow& row : kSimpRules) {
-        if (row.callback != nullptr) {
-            addNativeRule(simpRules(), row.pattern, row.callback);
-        } else {
-            addTextRule(simpRules(), row.pattern, row.replacement);
-        }
-    }
+    registerFunction("group", groupHandler, precedence::command, kFunctionFlags);
+    registerFunction("simp", simpHandler, precedence::command, kFunctionFlags);
+    addRules(simpRules(), kSimpRules);
 }
 
 } // namespace velmora

@@ -9,7 +9,20 @@
 #include "values/Var.h"
 #include "values/VarTable.h"
 
+#include <exception>
+#include <new>
+#include <string>
+
 namespace velmora {
+
+namespace {
+
+void failLine(Error err) {
+    reportError(std::move(err));
+    printErrorLog();
+}
+
+} // namespace
 
 void runLine(const char* line) {
     try {
@@ -23,8 +36,15 @@ void runLine(const char* line) {
         collectGarbage();
         rebindDerivatives();
     } catch (Error err) {
-        reportError(std::move(err));
-        printErrorLog();
+        failLine(std::move(err));
+    } catch (const std::bad_alloc&) {
+        failLine(Error(ErrorCode::custom, kMsgOutOfMemory, nullptr));
+    } catch (const std::exception& unexpected) {
+        // A fault of the program, not of the line: reported, and the session goes on.
+        failLine(Error(ErrorCode::custom,
+                       std::string(kMsgInternalError) + " (" + unexpected.what() + ")", nullptr));
+    } catch (...) {
+        failLine(Error(ErrorCode::custom, kMsgInternalError, nullptr));
     }
 }
 

@@ -16,8 +16,6 @@ namespace velmora {
 
 namespace {
 
-constexpr std::size_t kLineLimit = 299;
-
 #ifdef VELMORA_HAVE_READLINE
 // Readline decodes what is typed in the terminal's encoding, so it runs in the user's locale;
 // everything else keeps the "C" locale.

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace velmora {
 
-// Reads the dialogue's input lines, at most 299 characters at a time: the rest of a longer line
+// The most characters of input that make one line.
+inline constexpr std::size_t kLineLimit = 299;
+
+// Reads the dialogue's input lines, at most kLineLimit characters at a time: the rest of a longer line
 // is handed out by the following reads, each after a prompt of its own, as if it were a line.
 //
 // When both input and standard output are terminals (and the program is built with readline),

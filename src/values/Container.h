@@ -34,6 +34,10 @@ public:
 
     std::vector<Var*> items;
 
+    static constexpr bool holdsKind(ValueKind k) {
+        return k == ValueKind::list || k == ValueKind::vec;
+    }
+
 protected:
     explicit Container(ValueKind k) : Value(k) {}
 };

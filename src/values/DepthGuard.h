@@ -4,6 +4,10 @@
 
 namespace velmora {
 
+// The stack the dialogue runs on: deeply nested formulas recurse as deep as the user makes
+// them, and a large stack lets the guard's limit lie far out.
+inline constexpr std::size_t kDialogueStackSize = std::size_t{1} << 29;
+
 // Bounds every recursion that input can make deep (evaluation, conversions, comparison,
 // copying, matching, layout, rewriting). It measures stack rather than counting levels, so it
 // holds for the larger frames of instrumented builds as well: it throws the "Recursion too deep"

@@ -5,9 +5,18 @@
 #include "values/Exp.h"
 #include "values/VarTable.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace velmora {
 
 Value::~Value() = default;
+
+void failedCast(const char* wanted, ValueKind found) {
+    std::fprintf(stderr, "velmora: %s: the value is of kind %d\n", wanted,
+                 static_cast<int>(found));
+    std::abort();
+}
 
 Value* Value::evaluate() { return this; }
 

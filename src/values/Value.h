@@ -35,8 +35,28 @@ public:
     Var* owner = nullptr;
 };
 
-template <typename T> bool isa(const Value* v) { return v != nullptr && v->kind == T::kKind; }
-template <typename T> T* cast(Value* v) { return static_cast<T*>(v); }
+// Whether a value of the kind is a T: one kind for each concrete class, more for a shared base.
+template <typename T> constexpr bool holdsKind(ValueKind kind) {
+    if constexpr (requires { T::kKind; }) {
+        return kind == T::kKind;
+    } else {
+        return T::holdsKind(kind);
+    }
+}
+
+// Stops the program: a cast named a class the value (of kind found) is not.
+[[noreturn]] void failedCast(const char* wanted, ValueKind found);
+
+template <typename T> bool isa(const Value* v) { return v != nullptr && holdsKind<T>(v->kind); }
+// For a value known to be a T; the checked build stops on one that is not.
+template <typename T> T* cast(Value* v) {
+#ifdef VELMORA_CHECKED_CASTS
+    if (v != nullptr && !holdsKind<T>(v->kind)) {
+        failedCast(__PRETTY_FUNCTION__, v->kind);
+    }
+#endif
+    return static_cast<T*>(v);
+}
 template <typename T> T* dynCast(Value* v) { return isa<T>(v) ? static_cast<T*>(v) : nullptr; }
 
 } // namespace velmora

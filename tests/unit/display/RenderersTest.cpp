@@ -45,6 +45,17 @@ TEST_F(RenderersTest, PicturesOfLines) {
         {"(1/2)^3", {"     3", "┌ 1 ┐ ", "│ ─ │ ", "└ 2 ┘ "}},
         {"x^(1/2)", {" 1", " ─", " 2", "x "}},
         {"(a + b)^2", {"         2", "[ a + b ] "}},
+        // An exponent of operands with an operator between them on one row is bracketed, so
+        // that it cannot be read as running on into what follows the power.
+        {"x^(2 + 1)", {" [ 2 + 1 ]", "x         "}},
+        {"x^2 + 1", {" 2 + 1", "x     "}},
+        {"x^(a * b)", {" [ a * b ]", "x         "}},
+        {"x^(a - b)", {" [ a - b ]", "x         "}},
+        {"x^(a == b)", {" [ a == b ]", "x          "}},
+        {"x^(a.b)", {" [ a.b ]", "x       "}},
+        {"x^(-a)", {" - [ a ]", "x       "}},
+        {"x^sin x", {" sin [ x ]", "x         "}},
+        {"x^(a^b)", {"  b", " a ", "x  "}},
         // Roots and bars.
         {"sqrt x", {"┌─", "┤x"}},
         {"sqrt(10/3)", {"┌──", "│10", "│──", "┤3 "}},
@@ -58,6 +69,15 @@ TEST_F(RenderersTest, PicturesOfLines) {
         SCOPED_TRACE(row.line);
         EXPECT_EQ(drawn(lineExpression(row.line)), picture(row.expect));
     }
+}
+
+TEST_F(RenderersTest, NamedExponentIsDrawnByItsName) {
+    // A user variable reads as one name, whatever formula it holds.
+    Var* power = lineExpression("x^y");
+    Var* y = findVar("y");
+    ASSERT_NE(y, nullptr);
+    operatorNode("a + b")->value->copyInto(y);
+    EXPECT_EQ(drawn(power), picture({" y", "x "}));
 }
 
 TEST_F(RenderersTest, ChainsOverListsOfAnyLength) {

@@ -52,8 +52,17 @@ TEST_F(DerivativeTest, DifferentiatesAndSimplifies) {
         {"asec x, x", "1 / abs ( x ) * sqrt ( -1 + x ^ 2 )"},
         {"acsc x, x", "-1 / abs ( x ) * sqrt ( -1 + x ^ 2 )"},
         {"asin x, x", "1 / sqrt ( 1 + - ( x ^ 2 ) )"},
-        // Rule 5 takes the subtraction's operand list, which no rule accepts.
-        {"x^2 - x, x", "- ( der ( ( x ^ 2, x ), x ) )"},
+        // A subtraction is the difference of the derivatives, a negation keeps its sign.
+        {"x^2 - x, x", "-1 + 2 * x"},
+        {"1 - x, x", "-1"},
+        {"-x, x", "-1"},
+        {"-(x^2), x", "- ( 2 * x )"},
+        // Only an exponent or a log base that holds x changes the formula.
+        {"x^n, x", "n * x ^ ( -1 + n )"},
+        {"2^x, x", "0.693147 * 2 ^ x"},
+        {"x^x, x", "x ^ x * ( ln ( x ) + x / x )"},
+        {"log(2, x), x", "1 / 0.693147 * x"},
+        {"log(x, 2), x", "- ( 0.693147 / x * ln ( x ) ^ 2 )"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.arguments);
@@ -80,6 +89,55 @@ TEST_F(DerivativeTest, InverseTrigonometricValues) {
         Var* derivative = der(row.arguments);
         cast<Real>(findVar("t")->setKind(ValueKind::real))->number = row.at;
         EXPECT_NEAR(derivative->value->asReal()->number, row.value, 1e-12);
+    }
+}
+
+double numberOf(Var* v) {
+    return v->value->asReal()->number;
+}
+
+void setVariable(const char* name, double number) {
+    Var* v = findVar(name);
+    if (v == nullptr) {
+        v = newNamedVar(name);
+    }
+    cast<Real>(v->setKind(ValueKind::real))->number = number;
+}
+
+// Each derivative agrees with the numeric derivative of its function at two points.
+TEST_F(DerivativeTest, AgreesWithTheNumericDerivative) {
+    const struct {
+        const char* function;
+        double at[2];
+    } rows[] = {
+        {"x^2 - x", {0.5, 2.0}},
+        {"1 - x", {0.5, 2.0}},
+        {"sin x - cos x", {0.3, 2.0}},
+        {"x^2 - x^3 - x", {0.5, 2.0}},
+        {"2^x", {0.5, 2.0}},
+        {"x^x", {0.5, 2.0}},
+        {"E^x", {0.0, 1.5}},
+        {"x^n", {0.5, 2.0}},
+        {"x^(2*x)", {0.5, 1.5}},
+        {"(x + 1)^sin x", {0.5, 2.0}},
+        {"x^x^x", {0.5, 1.5}},
+        {"log(x, 2)", {0.5, 3.0}},
+        {"log(2, x)", {0.5, 3.0}},
+        {"log(x, x^2 + 1)", {0.5, 3.0}},
+        {"log(x + 1, sin x + 2)", {0.5, 3.0}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.function);
+        setVariable("n", 3.0);
+        Var* derivative = der((std::string(row.function) + ", x").c_str());
+        for (double t : row.at) {
+            SCOPED_TRACE(t);
+            std::string numeric =
+                "nder(" + std::string(row.function) + ", x, " + std::to_string(t) + ")";
+            double expected = numberOf(parse(numeric.c_str())->value->evaluate()->owner);
+            setVariable("x", t);
+            EXPECT_NEAR(numberOf(derivative), expected, 1e-5 * (1.0 + std::fabs(expected)));
+        }
     }
 }
 
@@ -197,6 +255,18 @@ TEST_F(DerivativeTest, DeepTreesEndInAnError) {
     arguments->append(tree);
     arguments->append(x);
     EXPECT_THROW(derHandler(arguments->owner), Error);
+
+    // The search for x in an exponent goes as deep without recursing.
+    List* operands = newHiddenList();
+    operands->append(newRealVar(2.0));
+    operands->append(tree);
+    Exp* power = newHiddenExp();
+    power->function = findFunction("^");
+    power->argument = operands->owner;
+    List* powerArguments = newHiddenList();
+    powerArguments->append(power->owner);
+    powerArguments->append(x);
+    EXPECT_THROW(derHandler(powerArguments->owner), Error);
     collectGarbage();
 }
 

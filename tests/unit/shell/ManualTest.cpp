@@ -1,11 +1,15 @@
+#include "builtins/Settings.h"
+#include "builtins/Units.h"
 #include "compiler/FunctionRegistry.h"
 #include "shell/Dialogue.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -106,6 +110,61 @@ TEST(ManualTest, NamesEveryRegisteredFunction) {
         EXPECT_TRUE(mentions(text, entry->name.str()))
             << entry->name.str() << " is not in the manual";
     }
+}
+
+// The lines of one section of the page, from its .SH line to the next.
+std::vector<std::string> sectionLines(const char* heading) {
+    std::ifstream roff(VELMORA_MANUAL);
+    std::vector<std::string> lines;
+    std::string line;
+    bool inside = false;
+    while (std::getline(roff, line)) {
+        if (line.starts_with(".SH ")) {
+            inside = line == std::string(".SH ") + heading;
+        } else if (inside) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+TEST(ManualTest, UnitTableGivesTheFactorsConvertUses) {
+    // Rows read "\fBnames\fR" and then the factor.
+    int rows = 0;
+    for (const std::string& line : sectionLines("UNITS")) {
+        if (!line.starts_with("\\fB")) {
+            continue;
+        }
+        const std::size_t end = line.find("\\fR");
+        ASSERT_NE(end, std::string::npos) << line;
+        const double factor = std::strtod(line.c_str() + end + 3, nullptr);
+        std::istringstream names(line.substr(3, end - 3));
+        for (std::string name; names >> name;) {
+            EXPECT_EQ(unitFactor(name.c_str()), factor) << name;
+        }
+        ++rows;
+    }
+    EXPECT_GT(rows, 0);
+}
+
+TEST(ManualTest, SetmodeWordsAreTheOnesItKnows) {
+    startUp();
+    int words = 0;
+    std::vector<std::string> lines = sectionLines("SETMODE WORDS");
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        if (lines[i] != ".TP") {
+            continue;
+        }
+        // The tag line is ".B word" or ".BI word " value"".
+        std::istringstream tag(lines[i + 1]);
+        std::string macro;
+        std::string word;
+        tag >> macro >> word;
+        const bool mode = word == "degrees" || word == "radians";
+        EXPECT_TRUE(mode || numericSetting(word.c_str()) != nullptr) << word;
+        ++words;
+    }
+    EXPECT_GT(words, 0);
 }
 
 TEST(ManualTest, ReadsNamesAsTheReaderSeesThem) {

@@ -45,7 +45,7 @@ protected:
     static void onProgramStack(const std::function<void()>& f) {
         pthread_attr_t attr;
         ASSERT_EQ(pthread_attr_init(&attr), 0);
-        ASSERT_EQ(pthread_attr_setstacksize(&attr, std::size_t{1} << 29), 0);
+        ASSERT_EQ(pthread_attr_setstacksize(&attr, kDialogueStackSize), 0);
         pthread_t thread;
         auto run = [](void* arg) -> void* {
             (*static_cast<const std::function<void()>*>(arg))();

@@ -77,6 +77,21 @@ TEST_F(ValueTest, SetKindAlwaysGivesAFreshZeroValue) {
     }
 }
 
+TEST_F(ValueTest, KindChecks) {
+    Value* list = newHiddenList();
+    Value* vec = newHiddenVec();
+    Value* number = real(1);
+    EXPECT_TRUE(isa<Container>(list) && isa<Container>(vec));
+    EXPECT_FALSE(isa<Container>(number));
+    EXPECT_EQ(dynCast<Container>(vec), cast<Container>(vec));
+    EXPECT_EQ(dynCast<List>(vec), nullptr);
+#ifdef VELMORA_CHECKED_CASTS
+    // The checked build stops at a cast to a class the value is not.
+    EXPECT_DEATH(cast<List>(vec), "kind 5");
+    EXPECT_DEATH(cast<Container>(number), "kind 1");
+#endif
+}
+
 TEST_F(ValueTest, BaseDefaults) {
     Value base(ValueKind::real);
     Var holder;

@@ -1,0 +1,67 @@
+#include "shell/LineDriver.h"
+
+#include "compiler/FunctionRegistry.h"
+#include "shell/Dialogue.h"
+#include "shell/ErrorLog.h"
+#include "values/VarTable.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace velmora {
+namespace {
+
+Var* exhaustMemory(Var*) {
+    throw std::bad_alloc();
+}
+Var* failIndexing(Var*) {
+    throw std::out_of_range("vector index");
+}
+Var* throwPlainValue(Var*) {
+    throw 7;
+}
+
+std::string printedBy(const char* line) {
+    std::fflush(stdout);
+    testing::internal::CaptureStdout();
+    runLine(line);
+    return testing::internal::GetCapturedStdout();
+}
+
+// A failure that is no Error of the line still fails only that line: it is logged like one,
+// the table is tidied, and the next line runs as usual.
+TEST(LineDriverTest, UnexpectedExceptionsFailTheLineAndTheSessionGoesOn) {
+    startUp();
+    registerFunction("exhaustmemory", exhaustMemory, precedence::command, kFunctionFlags);
+    registerFunction("failindexing", failIndexing, precedence::command, kFunctionFlags);
+    registerFunction("throwplain", throwPlainValue, precedence::command, kFunctionFlags);
+    const struct {
+        const char* line;
+        const char* logged;
+    } rows[] = {
+        {"exhaustmemory(1)", "Out of memory: "},
+        {"failindexing(1)", "Internal error (vector index): "},
+        {"throwplain(1)", "Internal error: "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        collectGarbage();
+        const std::size_t size = VarTable::instance().size();
+        const std::string printed = printedBy(row.line);
+        ASSERT_FALSE(errorLog().empty());
+        EXPECT_EQ(errorLog().back(), row.logged);
+        EXPECT_NE(printed.find("Errors:\n"), std::string::npos);
+        EXPECT_NE(printed.find(std::string("  ") + row.logged + "\n"), std::string::npos);
+        EXPECT_EQ(VarTable::instance().size(), size) << "the line's Vars are collected";
+
+        const std::size_t logged = errorLog().size();
+        EXPECT_NE(printedBy("1+2").find("3  [real]"), std::string::npos);
+        EXPECT_EQ(errorLog().size(), logged);
+    }
+}
+
+} // namespace
+} // namespace velmora
