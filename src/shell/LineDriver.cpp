@@ -33,7 +33,7 @@ void runLine(const char* line) {
             Value* result = expression->evaluate();
             showVar(result->owner);
         }
-        collectGarbage();
+        collectLine();
         rebindDerivatives();
     } catch (Error err) {
         failLine(std::move(err));
