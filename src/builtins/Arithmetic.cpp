@@ -22,10 +22,6 @@ namespace {
 // fresh values and would otherwise never end.
 constexpr int kMaxOperandSteps = 1000;
 
-double realOf(Var* v) {
-    return v->value->asReal()->number;
-}
-
 // The item's value brought to a Real or a Vec by evaluating it again and again. A value that
 // evaluates to itself does not get there.
 Value* addableValue(Var* item) {
@@ -91,9 +87,7 @@ Var* divideHandler(Var* argument) {
 }
 
 Var* minusHandler(Var* argument) {
-    if (argument == nullptr) {
-        throw Error(ErrorCode::incorrectArguments, minusHandler, nullptr);
-    }
+    requireArgument(minusHandler, argument);
     if (!isa<List>(argument->value.get())) {
         Real* result = newHiddenReal();
         result->number = -realOf(argument);
@@ -108,9 +102,7 @@ Var* minusHandler(Var* argument) {
 }
 
 Var* plusHandler(Var* argument) {
-    if (argument == nullptr) {
-        throw Error(ErrorCode::incorrectArguments, plusHandler, nullptr);
-    }
+    requireArgument(plusHandler, argument);
     auto* args = dynCast<List>(argument->value.get());
     if (args == nullptr) {
         return argument;
@@ -156,9 +148,7 @@ Var* plusHandler(Var* argument) {
 }
 
 Var* timesHandler(Var* argument) {
-    if (argument == nullptr) {
-        throw Error(ErrorCode::incorrectArguments, timesHandler, nullptr);
-    }
+    requireArgument(timesHandler, argument);
     auto* args = dynCast<List>(argument->value.get());
     if (args == nullptr) {
         return argument;

@@ -28,7 +28,7 @@ Var* compareOperands(Handler handler, Var* argument, bool (*holds)(int)) {
 
 // The index operand, or none when it is not a number or beyond any container.
 std::optional<long long> indexOf(Var* operand) {
-    return toIndex(operand->value->asReal()->number);
+    return toIndex(realOf(operand));
 }
 
 } // namespace
@@ -103,9 +103,7 @@ Var* itemHandler(Var* argument) {
 // Replaces (or, one past the end, appends) an item of a List or Vec in place; the new item is
 // the third operand's Var itself, so a named one stays shared.
 Var* setHandler(Var* argument) {
-    if (argument == nullptr) {
-        throw Error(ErrorCode::incorrectArguments, setHandler, nullptr);
-    }
+    requireArgument(setHandler, argument);
     // The container may be older than a running scan sample, which must then keep what it
     // makes.
     VarTable::instance().taintSamples();

@@ -24,10 +24,7 @@ constexpr int kHighestBase = 36; // digits 0-9, then A-Z
 constexpr int kLargestDenominator = 1000;
 
 Value* soleArgument(Handler handler, Var* argument) {
-    if (argument == nullptr) {
-        throw Error(ErrorCode::incorrectArguments, handler, nullptr);
-    }
-    return argument->value.get();
+    return requireArgument(handler, argument)->value.get();
 }
 
 // The base truncated toward zero; any other than 2 to 36 is an incorrect argument of the

@@ -18,10 +18,7 @@ namespace {
 
 // The operand as a real, or the incorrect-arguments error naming the handler's entry.
 Real* operandReal(Handler handler, Var* argument) {
-    if (argument == nullptr) {
-        throw Error(ErrorCode::incorrectArguments, handler, nullptr);
-    }
-    return argument->value->asReal();
+    return requireArgument(handler, argument)->value->asReal();
 }
 
 double operand(Handler handler, Var* argument) {
@@ -44,8 +41,8 @@ Var* lnHandler(Var* argument) { return newRealVar(std::log(operand(lnHandler, ar
 
 Var* logHandler(Var* argument) {
     List* list = argumentList(logHandler, argument, 2);
-    double base = list->at(0)->value->asReal()->number;
-    double x = list->at(1)->value->asReal()->number;
+    double base = realOf(list->at(0));
+    double x = realOf(list->at(1));
     return newRealVar(std::log(x) / std::log(base));
 }
 
@@ -116,9 +113,7 @@ Var* absHandler(Var* argument) {
 // setting name takes the next item's value. The result is the previous value of the last
 // setting changed, or 1.
 Var* setmodeHandler(Var* argument) {
-    if (argument == nullptr) {
-        throw Error(ErrorCode::incorrectArguments, setmodeHandler, nullptr);
-    }
+    requireArgument(setmodeHandler, argument);
     List* list = argument->value->asList();
     int n = list->count();
     Real* result = newHiddenReal();
@@ -130,7 +125,7 @@ Var* setmodeHandler(Var* argument) {
         }
         result->number = *setting;
         ++i;
-        double value = list->at(i)->value->asReal()->number;
+        double value = realOf(list->at(i));
         *setting = value;
     }
     return result->owner;

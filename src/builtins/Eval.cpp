@@ -1,6 +1,7 @@
 // "eval": the value of its argument, copied into a fresh Var so that the result never aliases
 // the argument. The assignments "<<" and ">>" reach it directly.
 #include "builtins/Handlers.h"
+#include "values/Arguments.h"
 #include "base/Error.h"
 #include "values/Container.h"
 #include "values/Var.h"
@@ -29,9 +30,7 @@ Value* valueToCopy(Var* argument) {
 } // namespace
 
 Var* evalHandler(Var* argument) {
-    if (argument == nullptr) {
-        throw Error(ErrorCode::incorrectArguments, evalHandler, nullptr);
-    }
+    requireArgument(evalHandler, argument);
     Value* value = valueToCopy(argument);
     Var* result = newHiddenVar();
     value->copyInto(result);

@@ -28,10 +28,6 @@ constexpr double kOneNinth = 0.1111111111111111;
 // Differences up to this count as agreement in the derivative test.
 constexpr double kAgreement = 0.0001;
 
-double realOf(Var* v) {
-    return v->value->asReal()->number;
-}
-
 // Stores t in x's current value. An evaluation may have replaced that value (the derivative
 // test's inner "nder" makes x a fresh Real every time), so the store never goes to a Real
 // remembered from before.

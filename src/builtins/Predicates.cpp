@@ -38,10 +38,7 @@ Var* isvecHandler(Var* argument) { return hasKind(argument, ValueKind::vec); }
 Var* isexpHandler(Var* argument) { return hasKind(argument, ValueKind::exp); }
 
 Var* debugHandler(Var* argument) {
-    if (argument == nullptr) {
-        throw Error(ErrorCode::incorrectArguments, debugHandler, nullptr);
-    }
-    return argument;
+    return requireArgument(debugHandler, argument);
 }
 
 } // namespace velmora

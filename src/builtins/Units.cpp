@@ -72,7 +72,7 @@ double unitFactor(const char* name) {
 Var* convertHandler(Var* argument) {
     List* list = argumentList(convertHandler, argument, 3);
     Real* result = newHiddenReal();
-    double amount = list->at(0)->value->asReal()->number;
+    double amount = realOf(list->at(0));
     double from = unitFactor(list->at(1)->name.c_str());
     double to = unitFactor(list->at(2)->name.c_str());
     result->number = amount * from / to;

@@ -11,7 +11,7 @@
 #include "values/Var.h"
 #include "values/VarTable.h"
 
-#include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -42,20 +42,13 @@ Var* makeLiteral(Text& field) {
     return literal;
 }
 
-// The number K of a temporary name "__h<K>" as the compiler writes it, or -1.
+// The number K of a temporary name "__h<K>" as the compiler writes it, or -1. Typed text may
+// look like one; a number beyond the line's temporaries names none of them.
 long long temporaryNumber(const Text& field) {
-    const char* p = field.c_str();
-    if (std::strncmp(p, "__h", 3) != 0 || p[3] == '\0' || (p[3] == '0' && p[4] != '\0')) {
-        return -1;
-    }
-    long long k = 0;
-    for (p += 3; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9' || k > 100000000) {
-            return -1;
-        }
-        k = k * 10 + (*p - '0');
-    }
-    return k;
+    // The largest the build has always accepted: far beyond the temporaries of any line.
+    constexpr std::uint64_t kLargest = 1000000009;
+    const std::optional<std::uint64_t> k = numberAfterPrefix(field.c_str(), "__h", kLargest);
+    return k ? static_cast<long long>(*k) : -1;
 }
 
 // Names used for the first time become named Vars holding Real 0.

@@ -108,21 +108,16 @@ void Compiler::translate() {
                 operatorStack_.pop_back();
             }
         } else if (t.equals(";")) {
-            // A ";" inside parentheses closes them: their "(" entries make no instruction.
-            while (!operatorStack_.empty()) {
-                if (operatorStack_.back().name.equals("(")) {
-                    operatorStack_.pop_back();
-                } else {
-                    popOperator();
-                }
-            }
-            while (!operandStack_.empty()) {
-                flushOperand();
-            }
+            endExpression();
         } else {
             operandStack_.push_back(t);
         }
     }
+    endExpression();
+}
+
+// Unwinds both stacks. Open parentheses are closed: their "(" entries make no instruction.
+void Compiler::endExpression() {
     while (!operatorStack_.empty()) {
         if (operatorStack_.back().name.equals("(")) {
             operatorStack_.pop_back();

@@ -50,6 +50,7 @@ private:
     Compiler();
     void popOperator();
     void flushOperand();
+    void endExpression();
 
     std::vector<Text> tokens_;
     std::deque<OperatorEntry> operators_;

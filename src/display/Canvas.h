@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,11 @@ private:
 char lineChar(int dx, int dy);
 // The corner cell where a line continues in the given directions; "?" when no corner fits.
 char cornerChar(bool up, bool down, bool right, bool left);
+// Sums of widths and heights are taken in 64 bits and kept inside the canvas's int range.
+constexpr int clampExtent(long long extent) {
+    constexpr long long kMaxExtent = 0x7fffffff;
+    return static_cast<int>(std::clamp(extent, 0LL, kMaxExtent));
+}
 // The offset that centres an extent of size inside total; negative when size exceeds total
 // by three or more, so that the part is clipped on both sides.
 int centre(int total, int size);

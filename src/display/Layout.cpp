@@ -74,12 +74,6 @@ void registerRenderers() {
 
 namespace {
 
-// Widths of long sequences are summed in 64 bits and kept inside the canvas's int range.
-int clampExtent(long long extent) {
-    constexpr long long kMaxExtent = 0x7fffffff;
-    return static_cast<int>(std::clamp(extent, 0LL, kMaxExtent));
-}
-
 // Lists and vectors look the same: items side by side, centred on the tallest, separated by
 // ", " and enclosed in brackets.
 void layoutSequence(Container* sequence, Canvas& canvas) {

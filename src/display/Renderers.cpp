@@ -16,14 +16,8 @@ namespace velmora {
 
 namespace {
 
-// Sums of widths and heights are taken in 64 bits and kept inside the canvas's int range.
-int extent(long long value) {
-    constexpr long long kMaxExtent = 0x7fffffff;
-    return static_cast<int>(std::clamp(value, 0LL, kMaxExtent));
-}
-
 int nameLength(const Exp* node) {
-    return extent(static_cast<long long>(node->function->name.length()));
+    return clampExtent(static_cast<long long>(node->function->name.length()));
 }
 
 const char* nameOf(const Exp* node) {
@@ -66,10 +60,10 @@ void renderBinary(Exp* node, Canvas& target, int gap) {
     int height = std::max(left.height(), right.height());
     long long nameColumn = static_cast<long long>(left.width()) + gap;
     long long rightColumn = nameColumn + nameLength(node) + gap;
-    target.resize(extent(rightColumn + right.width()), height);
+    target.resize(clampExtent(rightColumn + right.width()), height);
     target.blit(0, centre(height, left.height()), left);
-    target.putText(extent(nameColumn), centre(height, 1), nameOf(node));
-    target.blit(extent(rightColumn), centre(height, right.height()), right);
+    target.putText(clampExtent(nameColumn), centre(height, 1), nameOf(node));
+    target.blit(clampExtent(rightColumn), centre(height, right.height()), right);
 }
 
 } // namespace
@@ -85,8 +79,8 @@ void renderCall(Exp* node, Canvas& target) {
         bracketCanvas(argument);
     }
     long long column = static_cast<long long>(nameLength(node)) + 1;
-    target.resize(extent(column + argument.width()), argument.height());
-    target.blit(extent(column), 0, argument);
+    target.resize(clampExtent(column + argument.width()), argument.height());
+    target.blit(clampExtent(column), 0, argument);
     target.putText(0, centre(argument.height(), 1), nameOf(node));
 }
 
@@ -128,15 +122,15 @@ void renderChain(Exp* node, Canvas& target) {
         width += part.width() + (i > 0 ? 3 : 0);
         height = std::max(height, part.height());
     }
-    target.resize(extent(width), height);
+    target.resize(clampExtent(width), height);
     long long x = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         const Canvas& part = parts[i];
-        target.blit(extent(x), centre(height, part.height()), part);
+        target.blit(clampExtent(x), centre(height, part.height()), part);
         x += part.width();
         if (i + 1 < parts.size()) {
             // The separator is three columns whatever the name's length.
-            target.putText(extent(x + 1), centre(height, 1), nameOf(node));
+            target.putText(clampExtent(x + 1), centre(height, 1), nameOf(node));
             x += 3;
         }
     }
@@ -180,8 +174,8 @@ void renderPower(Exp* node, Canvas& target) {
     if (drawnAsOperatorRow(operands.second)) {
         bracketCanvas(exponent);
     }
-    target.resize(extent(static_cast<long long>(base.width()) + exponent.width()),
-                  extent(static_cast<long long>(base.height()) + exponent.height()));
+    target.resize(clampExtent(static_cast<long long>(base.width()) + exponent.width()),
+                  clampExtent(static_cast<long long>(base.height()) + exponent.height()));
     target.blit(0, exponent.height(), base);
     target.blit(base.width(), 0, exponent);
 }
@@ -194,9 +188,9 @@ void renderFraction(Exp* node, Canvas& target) {
     layoutOperand(node, operands.second, denominator, false);
     int width = std::max(numerator.width(), denominator.width());
     long long denominatorRow = static_cast<long long>(numerator.height()) + 1;
-    target.resize(width, extent(denominatorRow + denominator.height()));
+    target.resize(width, clampExtent(denominatorRow + denominator.height()));
     target.blit(centre(width, numerator.width()), 0, numerator);
-    target.blit(centre(width, denominator.width()), extent(denominatorRow), denominator);
+    target.blit(centre(width, denominator.width()), clampExtent(denominatorRow), denominator);
     target.drawLine(0, numerator.height(), 1, 0, width);
 }
 
@@ -206,8 +200,8 @@ void renderRoot(Exp* node, Canvas& target) {
     }
     Canvas radicand;
     layoutVar(node->argument, radicand, false);
-    int width = extent(static_cast<long long>(radicand.width()) + 1);
-    int height = extent(static_cast<long long>(radicand.height()) + 1);
+    int width = clampExtent(static_cast<long long>(radicand.width()) + 1);
+    int height = clampExtent(static_cast<long long>(radicand.height()) + 1);
     target.resize(width, height);
     target.blit(1, 1, radicand);
     target.drawLine(0, 0, 1, 0, width);
@@ -222,8 +216,8 @@ void renderAbs(Exp* node, Canvas& target) {
     }
     Canvas inner;
     layoutVar(node->argument, inner, false);
-    int right = extent(static_cast<long long>(inner.width()) + 1);
-    target.resize(extent(static_cast<long long>(inner.width()) + 2), inner.height());
+    int right = clampExtent(static_cast<long long>(inner.width()) + 1);
+    target.resize(clampExtent(static_cast<long long>(inner.width()) + 2), inner.height());
     target.blit(1, 0, inner);
     target.drawLine(0, 0, 0, 1, inner.height());
     target.drawLine(right, 0, 0, 1, inner.height());
@@ -236,11 +230,11 @@ void renderLog(Exp* node, Canvas& target) {
     Canvas operand;
     layoutOperand(node, operands.second, operand, true);
     long long operandColumn = static_cast<long long>(base.width()) + 4;
-    target.resize(extent(operandColumn + operand.width()),
-                  extent(static_cast<long long>(base.height()) + operand.height()));
+    target.resize(clampExtent(operandColumn + operand.width()),
+                  clampExtent(static_cast<long long>(base.height()) + operand.height()));
     target.putText(0, operand.height() - 1, "log");
     target.blit(3, operand.height(), base);
-    target.blit(extent(operandColumn), 0, operand);
+    target.blit(clampExtent(operandColumn), 0, operand);
 }
 
 void renderDerivative(Exp* node, Canvas& target) {
@@ -255,8 +249,8 @@ void renderDerivative(Exp* node, Canvas& target) {
     layoutOperand(node, operands.second, variable, false);
 
     Canvas quotient;
-    quotient.resize(extent(static_cast<long long>(variable.width()) + 1),
-                    extent(static_cast<long long>(variable.height()) + 2));
+    quotient.resize(clampExtent(static_cast<long long>(variable.width()) + 1),
+                    clampExtent(static_cast<long long>(variable.height()) + 2));
     quotient.putText(centre(quotient.width(), 1), 0, "d");
     quotient.putText(0, 2, "d");
     quotient.drawLine(0, 1, 1, 0, quotient.width());
@@ -264,9 +258,9 @@ void renderDerivative(Exp* node, Canvas& target) {
 
     int height = std::max(quotient.height(), function.height());
     long long functionColumn = static_cast<long long>(quotient.width()) + 1;
-    target.resize(extent(functionColumn + function.width()), height);
+    target.resize(clampExtent(functionColumn + function.width()), height);
     target.blit(0, centre(height, quotient.height()), quotient);
-    target.blit(extent(functionColumn), centre(height, function.height()), function);
+    target.blit(clampExtent(functionColumn), centre(height, function.height()), function);
 }
 
 } // namespace velmora

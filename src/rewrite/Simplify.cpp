@@ -1,4 +1,5 @@
 #include "rewrite/Simplify.h"
+#include "values/Arguments.h"
 
 #include "compiler/FunctionRegistry.h"
 #include "rewrite/Rule.h"
@@ -157,7 +158,12 @@ Var* simpStep(Var* n, int mapFlags) {
     return applySimpRule(n);
 }
 
-Var* foldSum(Rule& rule, Var* n) {
+namespace {
+
+// Folds the unnamed numbers among the bound terms into one, put first unless it is the
+// operation's identity. A product with a zero factor is that factor.
+Var* foldNumbers(Rule& rule, Var* n, bool product) {
+    const double identity = product ? 1.0 : 0.0;
     List* terms = boundTerms(rule);
     if (terms == nullptr) {
         return n;
@@ -165,10 +171,11 @@ Var* foldSum(Rule& rule, Var* n) {
     if (terms->count() == 1) {
         return terms->items[0];
     }
-    Real* sum = newHiddenReal();
+    Real* folded = newHiddenReal();
     if (terms->count() == 0) {
-        return sum->owner;
+        return folded->owner;
     }
+    folded->number = identity;
     bool removed = false;
     for (int i = 0; i < terms->count();) {
         Var* item = terms->items[static_cast<std::size_t>(i)];
@@ -177,61 +184,34 @@ Var* foldSum(Rule& rule, Var* n) {
             ++i;
             continue;
         }
-        sum->number += number->number;
+        if (product && number->number == 0.0) {
+            return item;
+        }
+        folded->number = product ? folded->number * number->number
+                                 : folded->number + number->number;
         terms->removeItem(item);
         removed = true;
     }
     if (!removed) {
         return n;
     }
-    if (sum->number != 0.0) {
-        terms->prepend(sum->owner);
+    if (folded->number != identity) {
+        terms->prepend(folded->owner);
     }
     if (terms->count() == 0) {
-        return newRealVar(0.0);
+        return newRealVar(identity);
     }
     return terms->count() == 1 ? terms->items[0] : n;
 }
 
+} // namespace
+
+Var* foldSum(Rule& rule, Var* n) {
+    return foldNumbers(rule, n, false);
+}
+
 Var* foldProduct(Rule& rule, Var* n) {
-    List* factors = boundTerms(rule);
-    if (factors == nullptr) {
-        return n;
-    }
-    if (factors->count() == 1) {
-        return factors->items[0];
-    }
-    Real* product = newHiddenReal();
-    product->number = 1.0;
-    if (factors->count() == 0) {
-        product->number = 0.0;
-        return product->owner;
-    }
-    bool removed = false;
-    for (int i = 0; i < factors->count();) {
-        Var* item = factors->items[static_cast<std::size_t>(i)];
-        Real* number = unnamedReal(item);
-        if (number == nullptr) {
-            ++i;
-            continue;
-        }
-        if (number->number == 0.0) {
-            return item;
-        }
-        product->number *= number->number;
-        factors->removeItem(item);
-        removed = true;
-    }
-    if (!removed) {
-        return n;
-    }
-    if (product->number != 1.0) {
-        factors->prepend(product->owner);
-    }
-    if (factors->count() == 0) {
-        return newRealVar(1.0);
-    }
-    return factors->count() == 1 ? factors->items[0] : n;
+    return foldNumbers(rule, n, true);
 }
 
 Var* evaluateMatched(Rule&, Var* n) {
@@ -248,17 +228,11 @@ Var* simp(Var* a) {
 }
 
 Var* groupHandler(Var* argument) {
-    if (argument == nullptr) {
-        throw Error(ErrorCode::incorrectArguments, groupHandler, nullptr);
-    }
-    return group(argument);
+    return group(requireArgument(groupHandler, argument));
 }
 
 Var* simpHandler(Var* argument) {
-    if (argument == nullptr) {
-        throw Error(ErrorCode::incorrectArguments, simpHandler, nullptr);
-    }
-    return simp(argument);
+    return simp(requireArgument(simpHandler, argument));
 }
 
 void registerSimplification() {

@@ -36,6 +36,29 @@ bool startsWith(const char* s, const char* prefix) {
     return true;
 }
 
+std::optional<std::uint64_t> numberAfterPrefix(const char* text, const char* prefix,
+                                               std::uint64_t largest) {
+    if (!startsWith(text, prefix)) {
+        return std::nullopt;
+    }
+    const char* digits = text + std::strlen(prefix);
+    if (*digits == '\0' || (digits[0] == '0' && digits[1] != '\0')) {
+        return std::nullopt;
+    }
+    std::uint64_t n = 0;
+    for (const char* p = digits; *p != '\0'; ++p) {
+        if (!isDigit(*p)) {
+            return std::nullopt;
+        }
+        const auto digit = static_cast<std::uint64_t>(*p - '0');
+        if (n > (largest - digit) / 10) {
+            return std::nullopt;
+        }
+        n = n * 10 + digit;
+    }
+    return n;
+}
+
 bool isSpace(char ch) { return ch == 9 || ch == 10 || ch == 13 || ch == 32; }
 
 bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace velmora {
@@ -42,6 +44,10 @@ private:
 // Routines on plain NUL-terminated character arrays.
 int indexOfChar(const char* s, char ch);
 bool startsWith(const char* s, const char* prefix);
+// The number that follows the prefix and ends the text: decimal digits without a leading zero
+// ("0" alone is one), no larger than largest. None for a text of any other form.
+std::optional<std::uint64_t> numberAfterPrefix(const char* text, const char* prefix,
+                                               std::uint64_t largest);
 
 bool isSpace(char ch);
 bool isDigit(char ch);

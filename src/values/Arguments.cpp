@@ -8,11 +8,15 @@
 
 namespace velmora {
 
-List* argumentList(Handler handler, Var* argument, int n) {
+Var* requireArgument(Handler handler, Var* argument) {
     if (argument == nullptr) {
         throw Error(ErrorCode::incorrectArguments, handler, nullptr);
     }
-    Value* value = argument->value.get();
+    return argument;
+}
+
+List* argumentList(Handler handler, Var* argument, int n) {
+    Value* value = requireArgument(handler, argument)->value.get();
     auto* list = dynCast<List>(value);
     if (list == nullptr) {
         throw Error(ErrorCode::incorrectArguments, handler, value);

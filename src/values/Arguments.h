@@ -6,6 +6,8 @@
 
 namespace velmora {
 
+// The argument itself; the incorrect-arguments error naming the handler when there is none.
+Var* requireArgument(Handler handler, Var* argument);
 // The argument as a List of exactly n items, or the incorrect-arguments error naming the
 // handler (none for the display's operand fetch): no argument, not a List, or another count.
 List* argumentList(Handler handler, Var* argument, int n);

@@ -66,4 +66,8 @@ bool Real::matchPattern(PatternNode* node) {
     return false;
 }
 
+double realOf(Var* v) {
+    return v->value->asReal()->number;
+}
+
 } // namespace velmora

@@ -23,4 +23,7 @@ public:
     double number = 0.0;
 };
 
+// The number of v's value, brought to a Real (which may evaluate it).
+double realOf(Var* v);
+
 } // namespace velmora

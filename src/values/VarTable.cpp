@@ -17,23 +17,11 @@ namespace velmora {
 
 namespace {
 
-// The number of a hidden name "__H<n>" written without leading zeros, or 0.
+// The number of a hidden name "__H<n>" written without leading zeros and with at most 19
+// digits, or 0.
 std::uint64_t hiddenNumberOf(const char* text) {
-    if (std::strncmp(text, "__H", 3) != 0) {
-        return 0;
-    }
-    const char* digits = text + 3;
-    if (*digits < '1' || *digits > '9') {
-        return 0;
-    }
-    std::uint64_t n = 0;
-    for (const char* p = digits; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9' || p - digits >= 19) {
-            return 0;
-        }
-        n = n * 10 + static_cast<std::uint64_t>(*p - '0');
-    }
-    return n;
+    constexpr std::uint64_t kLargest = 9999999999999999999u;
+    return numberAfterPrefix(text, "__H", kLargest).value_or(0);
 }
 
 } // namespace

@@ -233,6 +233,16 @@ TEST_F(ElementaryTest, GeneratorSequenceIsFixedBySeed) {
     EXPECT_NEAR(number("rand(32767)"), 17033, 1e-9);
 }
 
+TEST_F(ElementaryTest, RandomUnitCoversBothEnds) {
+    // Seed 0 draws 0 first; seed 24884 draws 32767 first.
+    seedRandom(0);
+    EXPECT_EQ(randomUnit(), 0.0);
+    seedRandom(24884);
+    EXPECT_EQ(randomUnit(), 1.0);
+    seedRandom(1);
+    EXPECT_DOUBLE_EQ(randomUnit(), 16838.0 / 32767);
+}
+
 TEST_F(ElementaryTest, SetmodeReturnsPreviousValueOfLastSetting) {
     struct Row {
         const char* line;

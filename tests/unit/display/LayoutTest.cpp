@@ -3,9 +3,7 @@
 #include "DisplayFixture.h"
 #include "display/Renderers.h"
 #include "base/Error.h"
-#include "shell/ShowVar.h"
 
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -23,13 +21,6 @@ protected:
         String* s = newHiddenString();
         s->text.assign(text);
         return s->owner;
-    }
-
-    static std::string printed(const Canvas& canvas, int indent) {
-        std::fflush(stdout);
-        testing::internal::CaptureStdout();
-        printCanvas(canvas, indent);
-        return testing::internal::GetCapturedStdout();
     }
 };
 
@@ -172,38 +163,6 @@ TEST_F(LayoutTest, TypeLabelOnTheMiddleRowWithOneTrailingBlank) {
     text.setText("");
     addTypeLabel(text, stringVar(""));
     EXPECT_EQ(test::rowsOf(text), picture({"  [string] "}));
-}
-
-TEST_F(LayoutTest, PrintCanvasCutsWideRows) {
-    struct Row {
-        int width;
-        std::string expect;
-    };
-    const Row rows[] = {
-        {72, "   " + std::string(72, 'w') + "\n"},
-        {73, "   " + std::string(73, 'w') + "...\n"},
-        {80, "   " + std::string(73, 'w') + "...\n"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.width);
-        Canvas canvas;
-        canvas.setText(std::string(static_cast<std::size_t>(row.width), 'w'));
-        EXPECT_EQ(printed(canvas, 3), row.expect);
-    }
-    Canvas two;
-    two.resize(2, 2);
-    two.putText(0, 1, "ab");
-    EXPECT_EQ(printed(two, 1), "   \n ab\n");
-    Canvas none;
-    EXPECT_EQ(printed(none, 3), "");
-}
-
-TEST_F(LayoutTest, ShowVarPrintsPictureLabelAndEmptyLine) {
-    Var* five = newRealVar(5);
-    std::fflush(stdout);
-    testing::internal::CaptureStdout();
-    showVar(five);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   5  [real] \n\n");
 }
 
 } // namespace

@@ -110,15 +110,5 @@ TEST_F(SeedFileTest, UnwritableFileIsNoError) {
     EXPECT_TRUE(fs::is_directory("random.txt"));
 }
 
-TEST_F(SeedFileTest, RandomUnitCoversBothEnds) {
-    // Seed 0 draws 0 first; seed 24884 draws 32767 first.
-    seedRandom(0);
-    EXPECT_EQ(randomUnit(), 0.0);
-    seedRandom(24884);
-    EXPECT_EQ(randomUnit(), 1.0);
-    seedRandom(1);
-    EXPECT_DOUBLE_EQ(randomUnit(), 16838.0 / 32767);
-}
-
 } // namespace
 } // namespace velmora

@@ -1,7 +1,9 @@
 #include "text/Text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace velmora {
 namespace {
@@ -103,6 +105,31 @@ TEST(TextTest, UnescapeAndUnquote) {
     Text open("\"abc");
     unquote(open);
     EXPECT_EQ(open.str(), "abc");
+}
+
+TEST(TextTest, NumberAfterPrefix) {
+    const struct {
+        const char* text;
+        std::uint64_t largest;
+        std::optional<std::uint64_t> expected;
+    } rows[] = {
+        {"__H7", 100, 7},
+        {"__H0", 100, 0},
+        {"__H100", 100, 100},
+        {"__H101", 100, std::nullopt},
+        {"__H07", 100, std::nullopt}, // a leading zero
+        {"__H", 100, std::nullopt},
+        {"__H7x", 100, std::nullopt},
+        {"__h7", 100, std::nullopt}, // another prefix
+        {"_H7", 100, std::nullopt},
+        {"__H18446744073709551615", UINT64_MAX, UINT64_MAX},
+        {"__H18446744073709551616", UINT64_MAX, std::nullopt},
+        {"__H99999999999999999999", UINT64_MAX, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(numberAfterPrefix(row.text, "__H", row.largest), row.expected);
+    }
 }
 
 TEST(TextTest, IndexOfChar) {
