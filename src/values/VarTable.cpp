@@ -212,30 +212,8 @@ void VarTable::reclaimSample(Sample& sample) {
     }
     MarkStack stack;
     newMarkEpoch();
-    // Old Vars reached on the way are marked but not entered: they reach only what existed
-    // before the sample, apart from those the sample replaced, which are roots.
-    auto trace = [&stack, first] {
-        while (!stack.empty()) {
-            Var* v = stack.back();
-            stack.pop_back();
-            if (v->serial_ >= first && v->value) {
-                v->value->mark(stack);
-            }
-        }
-    };
-    for (Var* root : sample.replaced) {
-        if (root->value) {
-            root->value->mark(stack);
-            trace();
-        }
-    }
-    for (std::size_t i = oldest; i < vars_.size(); ++i) {
-        Var* v = vars_[i];
-        if (v->isNamed() && v->markOnce()) {
-            v->value->mark(stack);
-            trace();
-        }
-    }
+    // Old Vars reach only what existed before the sample, apart from those it replaced.
+    markTail(oldest, sample.replaced, stack);
     sweepFrom(oldest);
     // Values the sample replaced in its own Vars cannot be read by anyone any more.
     std::size_t kept = sample.firstRetired;
@@ -275,28 +253,29 @@ void VarTable::markFromRoots(MarkStack& stack) {
     }
 }
 
-// Every old Var is reachable (the last collection left only such, and no path to one was cut),
-// and an old Var refers to a young one only through a value the line gave it: so the young
-// survivors are what the named young Vars and the replaced values reach. Old Vars reached on
-// the way are marked but not entered.
-void VarTable::collectYoung(MarkStack& stack) {
-    const std::uint64_t first = youngSerial_;
-    auto trace = [&stack, first] {
+// Marks what the named Vars of the tail from index first, and the values of the older Vars in
+// roots, reach within that tail. Older Vars reached on the way are marked but not entered.
+void VarTable::markTail(std::size_t first, const std::vector<Var*>& roots, MarkStack& stack) {
+    if (first >= vars_.size()) {
+        return;
+    }
+    const std::uint64_t firstSerial = vars_[first]->serial_;
+    auto trace = [&stack, firstSerial] {
         while (!stack.empty()) {
             Var* v = stack.back();
             stack.pop_back();
-            if (v->serial_ >= first && v->value) {
+            if (v->serial_ >= firstSerial && v->value) {
                 v->value->mark(stack);
             }
         }
     };
-    for (Var* root : replaced_) {
+    for (Var* root : roots) {
         if (root->value) {
             root->value->mark(stack);
             trace();
         }
     }
-    for (std::size_t i = youngStart_; i < vars_.size(); ++i) {
+    for (std::size_t i = first; i < vars_.size(); ++i) {
         Var* v = vars_[i];
         if (v->isNamed() && v->markOnce()) {
             if (v->value) {
@@ -306,6 +285,11 @@ void VarTable::collectYoung(MarkStack& stack) {
         }
     }
 }
+
+// Every old Var is reachable (the last collection left only such, and no path to one was cut),
+// and an old Var refers to a young one only through a value the line gave it: so the young
+// survivors are what the named young Vars and the replaced values reach.
+void VarTable::collectYoung(MarkStack& stack) { markTail(youngStart_, replaced_, stack); }
 
 void VarTable::collectLine() {
     releaseRetiredValues();

@@ -90,6 +90,7 @@ private:
     std::size_t indexOfSerial(std::uint64_t serial) const;
     void newMarkEpoch();
     void markFromRoots(MarkStack& stack);
+    void markTail(std::size_t first, const std::vector<Var*>& roots, MarkStack& stack);
     void collectYoung(MarkStack& stack);
     void checkYoungCollection(MarkStack& stack);
     void finishCollection();
