@@ -168,41 +168,43 @@ std::optional<CompiledFormula> CompiledFormula::compile(Var* f, Var* x) {
 
 // Each step is the arithmetic of its handler, operand for operand.
 std::optional<double> CompiledFormula::evaluate() {
-    // s[0] is the top of the stack, s[1] the one below.
-    double* s = stack_.data() - 1;
-    auto pop = [&s] { return *s--; };
+    double* stack = stack_.data();
+    // The number of values on the stack.
+    std::size_t n = 0;
+    auto pop = [stack, &n] { return stack[--n]; };
+    auto top = [stack, &n]() -> double& { return stack[n - 1]; };
     auto angle = [](double radians) { return radians / angleFactor; };
     for (const Step& step : steps_) {
         switch (step.op) {
         case Op::number:
-            *++s = step.number;
+            stack[n++] = step.number;
             break;
         case Op::variable: {
             auto* real = dynCast<Real>(step.variable->value.get());
             if (real == nullptr) {
                 return std::nullopt;
             }
-            *++s = real->number;
+            stack[n++] = real->number;
             break;
         }
         case Op::sum:
         case Op::product: {
-            double* first = s + 1 - step.count;
+            const std::size_t first = n - step.count;
             double total = step.op == Op::sum ? 0.0 : 1.0;
-            for (double* operand = first; operand <= s; ++operand) {
-                total = step.op == Op::sum ? total + *operand : total * *operand;
+            for (std::size_t i = first; i < n; ++i) {
+                total = step.op == Op::sum ? total + stack[i] : total * stack[i];
             }
             // Without operands the handlers give a fresh Real 0.
-            s = first;
-            *s = step.count == 0 ? 0.0 : total;
+            n = first;
+            stack[n++] = step.count == 0 ? 0.0 : total;
             break;
         }
         case Op::negate:
-            *s = -*s;
+            top() = -top();
             break;
         case Op::subtract: {
             double right = pop();
-            *s = *s - right;
+            top() = top() - right;
             break;
         }
         case Op::divide: {
@@ -210,80 +212,80 @@ std::optional<double> CompiledFormula::evaluate() {
             if (!(divisor < 0.0 || divisor > 0.0)) {
                 return std::nullopt;
             }
-            *s = *s / divisor;
+            top() = top() / divisor;
             break;
         }
         case Op::power: {
             double exponent = pop();
-            *s = std::pow(*s, exponent);
+            top() = std::pow(top(), exponent);
             break;
         }
         case Op::log: {
             double x = pop();
-            double base = *s;
-            *s = std::log(x) / std::log(base);
+            double base = top();
+            top() = std::log(x) / std::log(base);
             break;
         }
         case Op::sin:
-            *s = std::sin(angleFactor * *s);
+            top() = std::sin(angleFactor * top());
             break;
         case Op::cos:
-            *s = std::cos(angleFactor * *s);
+            top() = std::cos(angleFactor * top());
             break;
         case Op::tan:
-            *s = std::tan(angleFactor * *s);
+            top() = std::tan(angleFactor * top());
             break;
         case Op::csc:
-            *s = 1 / std::sin(angleFactor * *s);
+            top() = 1 / std::sin(angleFactor * top());
             break;
         case Op::sec:
-            *s = 1 / std::cos(angleFactor * *s);
+            top() = 1 / std::cos(angleFactor * top());
             break;
         case Op::cot:
-            *s = 1 / std::tan(angleFactor * *s);
+            top() = 1 / std::tan(angleFactor * top());
             break;
         case Op::asin:
-            *s = angle(std::asin(*s));
+            top() = angle(std::asin(top()));
             break;
         case Op::acos:
-            *s = angle(std::acos(*s));
+            top() = angle(std::acos(top()));
             break;
         case Op::atan:
-            *s = angle(std::atan(*s));
+            top() = angle(std::atan(top()));
             break;
         case Op::acsc:
-            *s = angle(std::asin(1 / *s));
+            top() = angle(std::asin(1 / top()));
             break;
         case Op::asec:
-            *s = angle(std::acos(1 / *s));
+            top() = angle(std::acos(1 / top()));
             break;
         case Op::acot: {
-            double x = *s;
-            *s = angle(std::asin(1 / std::sqrt(x * x + 1)));
+            double x = top();
+            top() = angle(std::asin(1 / std::sqrt(x * x + 1)));
             break;
         }
         case Op::exp:
-            *s = std::exp(*s);
+            top() = std::exp(top());
             break;
         case Op::ln:
-            *s = std::log(*s);
+            top() = std::log(top());
             break;
         case Op::abs: {
-            double x = *s;
-            *s = x < 0 ? -x : x;
+            double x = top();
+            top() = x < 0 ? -x : x;
             break;
         }
         case Op::sqrt: {
-            double x = *s;
+            double x = top();
             if (x < 0 || std::isnan(x)) {
                 return std::nullopt;
             }
-            *s = std::sqrt(x);
+            top() = std::sqrt(x);
             break;
         }
         }
     }
-    return *s;
+    return top();
 }
 
 bool fastScansEnabled() {
