@@ -6,23 +6,37 @@ FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 600
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=Release
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# `make install` puts bin/velmora and share/man/man1/velmora.1 under DESTDIR$(PREFIX).
+PREFIX ?= /usr/local
+DESTDIR ?=
+# Arguments for `make run`, such as ARGS='-t -e 1+2'.
+ARGS ?=
+# Only `make test` insists on GoogleTest; without it the other targets build the program alone.
+TESTS_REQUIRED ?= OFF
 
-.PHONY: run test build configure sanitize-build golden-update fuzz bench clean
+.PHONY: run test build configure sanitize-build install golden-update fuzz bench clean
 
 configure:
-	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) -DVELMORA_TESTS_REQUIRED=$(TESTS_REQUIRED)
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	./$(BUILD_DIR)/velmora
+# The build's own output goes to standard error, so that standard output is Velmora's alone.
+run:
+	@$(MAKE) --no-print-directory build </dev/null >&2
+	@./$(BUILD_DIR)/velmora $(ARGS)
+
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # The same suite twice: the release build, then AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize-build:
-	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON \
+		-DVELMORA_TESTS_REQUIRED=$(TESTS_REQUIRED)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 
+test: TESTS_REQUIRED = ON
 test: build sanitize-build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
@@ -50,9 +64,10 @@ bench:
 	VELMORA_BINARY=$(CURDIR)/$(BENCH_DIR)/velmora $(BENCH_DIR)/velmora_bench
 	bash bench/workloads.sh $(BENCH_DIR)/velmora $(BENCH_DIR)/velmora_reference_loop
 
-# Rewrites the expected output of every golden transcript; read the diff before committing.
+# Rewrites the expected output of every golden transcript and command-line case; read the diff
+# before committing.
 golden-update: build
-	VELMORA_UPDATE_GOLDEN=1 ctest --test-dir $(BUILD_DIR) -R '^golden/' -j $(JOBS)
+	VELMORA_UPDATE_GOLDEN=1 ctest --test-dir $(BUILD_DIR) -R '^(golden|cli)/' -j $(JOBS)
 
 clean:
 	rm -rf build build-*

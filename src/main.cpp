@@ -10,8 +10,14 @@
 
 namespace {
 
-void* runProgram(void* status) {
-    *static_cast<int*>(status) = velmora::runDialogue(stdin);
+struct Run {
+    const velmora::RunOptions* options = nullptr;
+    int status = 0;
+};
+
+void* runProgram(void* run) {
+    auto* self = static_cast<Run*>(run);
+    self->status = velmora::runDialogue(*self->options);
     return nullptr;
 }
 
@@ -23,18 +29,19 @@ void leaveSignalsToDialogue() {
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
 }
 
-int runDialogueOnLargeStack() {
-    int status = 0;
+int runDialogueOnLargeStack(const velmora::RunOptions& options) {
+    Run run{&options, 0};
     pthread_attr_t attr;
     pthread_t thread;
-    if (pthread_attr_init(&attr) == 0 && pthread_attr_setstacksize(&attr, velmora::kDialogueStackSize) == 0 &&
-        pthread_create(&thread, &attr, runProgram, &status) == 0) {
+    if (pthread_attr_init(&attr) == 0 &&
+        pthread_attr_setstacksize(&attr, velmora::kDialogueStackSize) == 0 &&
+        pthread_create(&thread, &attr, runProgram, &run) == 0) {
         leaveSignalsToDialogue();
         pthread_join(thread, nullptr);
         pthread_attr_destroy(&attr);
-        return status;
+        return run.status;
     }
-    return velmora::runDialogue(stdin);
+    return velmora::runDialogue(options);
 }
 
 } // namespace
@@ -42,12 +49,12 @@ int runDialogueOnLargeStack() {
 int main(int argc, char** argv) {
     const std::span<const char* const> arguments(argv + 1, argc > 1 ? argc - 1 : 0);
     const velmora::FlagOutcome flags = velmora::handleFlags(arguments);
-    if (!flags.runDialogue) {
+    if (!flags.run) {
         std::FILE* stream = flags.stream == velmora::FlagStream::standardError ? stderr : stdout;
         std::fputs(flags.text.c_str(), stream);
         std::fflush(stream);
         return flags.exitCode;
     }
-    velmora::setUpConsole();
-    return runDialogueOnLargeStack();
+    velmora::setUpConsole(flags.options.glyphs);
+    return runDialogueOnLargeStack(flags.options);
 }

@@ -1,9 +1,10 @@
 // The arithmetic operators and "dot". Operands arrive unevaluated and are converted when they
 // are needed; results are always fresh hidden Vars, except that "+" and "*" hand back an
 // argument that is not a List.
-#include "values/Arguments.h"
-#include "builtins/Handlers.h"
 #include "base/Error.h"
+#include "base/Interrupt.h"
+#include "builtins/Handlers.h"
+#include "values/Arguments.h"
 #include "values/Container.h"
 #include "values/Real.h"
 #include "values/Var.h"
@@ -27,6 +28,7 @@ constexpr int kMaxOperandSteps = 1000;
 Value* addableValue(Var* item) {
     Value* value = item->value.get();
     for (int step = 0; !isa<Real>(value) && !isa<Vec>(value); ++step) {
+        pollInterrupt();
         Value* next = value->evaluate();
         if (next == value || step == kMaxOperandSteps) {
             throw Error(ErrorCode::custom, kMsgCantBeAdded, value);
@@ -56,6 +58,7 @@ VectorAccumulator scaledCopy(Vec* source, double factor) {
     VectorAccumulator acc;
     acc.vec = newHiddenVec();
     for (long long j = 0; j < source->count(); ++j) {
+        pollInterrupt();
         Real* r = acc.appendReal();
         r->number = realOf(source->at(j)) * factor;
     }
@@ -110,6 +113,7 @@ Var* plusHandler(Var* argument) {
     Real* realSum = nullptr;
     VectorAccumulator vectorSum;
     for (long long i = 0; i < args->count(); ++i) {
+        pollInterrupt();
         Value* value = addableValue(args->at(i));
         if (auto* real = dynCast<Real>(value)) {
             if (vectorSum.vec != nullptr) {
@@ -157,6 +161,7 @@ Var* timesHandler(Var* argument) {
     Real* realProduct = nullptr;
     VectorAccumulator vectorProduct;
     for (long long i = 0; i < args->count(); ++i) {
+        pollInterrupt();
         Value* value = addableValue(args->at(i));
         if (auto* real = dynCast<Real>(value)) {
             double factor = real->number;

@@ -6,10 +6,11 @@
 // Every loop also ends once its position stops moving in double precision, and when a NaN
 // (or, in the integral, an infinite tolerance) decides its test: each would otherwise keep it
 // running with nothing left to find.
-#include "values/Arguments.h"
+#include "base/Interrupt.h"
 #include "builtins/Handlers.h"
 #include "builtins/CompiledScan.h"
 #include "builtins/Settings.h"
+#include "values/Arguments.h"
 #include "values/Container.h"
 #include "values/Real.h"
 #include "values/Var.h"
@@ -41,6 +42,7 @@ void store(Var* x, double t) {
 
 // f at t. Every temporary the evaluation leaves is garbage once the number is read.
 double valueAt(Var* f, Var* x, double t) {
+    pollInterrupt();
     ScanSample sample;
     store(x, t);
     double y = realOf(f);

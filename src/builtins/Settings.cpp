@@ -21,6 +21,12 @@ double* selectMode(const char* word) {
     return numericSetting(word);
 }
 
+std::span<const char* const> modeWords() {
+    static constexpr const char* kWords[] = {"degrees", "radians", "scanquality", "scandepth",
+                                             "dx"};
+    return kWords;
+}
+
 double* numericSetting(const char* word) {
     if (std::strcmp(word, "scanquality") == 0) {
         return &scanQuality;

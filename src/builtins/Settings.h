@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 namespace velmora {
 
 // Process-wide settings changed only by "setmode" (and radians at start-up).
@@ -13,5 +15,7 @@ extern double stepSize;
 double* selectMode(const char* word);
 // The storage of "scanquality", "scandepth" or "dx", or none.
 double* numericSetting(const char* word);
+// Every word that selectMode knows, for completion at the prompt.
+std::span<const char* const> modeWords();
 
 } // namespace velmora

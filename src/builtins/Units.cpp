@@ -59,6 +59,14 @@ constexpr Unit kUnits[] = {
 
 } // namespace
 
+std::vector<const char*> unitNames() {
+    std::vector<const char*> names;
+    for (const Unit& unit : kUnits) {
+        names.push_back(unit.name);
+    }
+    return names;
+}
+
 double unitFactor(const char* name) {
     for (const Unit& unit : kUnits) {
         if (std::strcmp(unit.name, name) == 0) {

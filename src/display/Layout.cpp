@@ -1,5 +1,7 @@
 #include "display/Layout.h"
 
+#include "base/Interrupt.h"
+#include "base/Version.h"
 #include "compiler/FunctionRegistry.h"
 #include "display/Renderers.h"
 #include "values/Container.h"
@@ -89,6 +91,7 @@ void layoutSequence(Container* sequence, Canvas& canvas) {
     canvas.resize(clampExtent(width), height);
     long long x = 0;
     for (std::size_t i = 0; i < itemCanvases.size(); ++i) {
+        pollInterrupt();
         const Canvas& item = itemCanvases[i];
         canvas.blit(clampExtent(x), centre(height, item.height()), item);
         x += item.width();
@@ -191,7 +194,7 @@ void renderAbout(Canvas& canvas) {
     constexpr int kWidth = 31;
     constexpr int kHeight = 5;
     canvas.reshape(kWidth, kHeight);
-    canvas.putText(0, 0, "Velmora 0.5.7");
+    canvas.putText(0, 0, std::string("Velmora ") + kVersion);
     canvas.putText(5, 2, "Symbolic calculator");
     canvas.putText(5, 4, "Free software, GPL-3.0+");
 }

@@ -1,10 +1,11 @@
 #include "rewrite/Derivative.h"
 
-#include "values/Arguments.h"
+#include "base/Error.h"
+#include "base/Interrupt.h"
 #include "compiler/FunctionRegistry.h"
 #include "rewrite/Rule.h"
 #include "rewrite/Simplify.h"
-#include "base/Error.h"
+#include "values/Arguments.h"
 #include "values/Container.h"
 #include "values/Exp.h"
 #include "values/Var.h"
@@ -56,6 +57,7 @@ bool holds(Var* v, Var* x) {
     std::vector<Var*> pending{v};
     std::unordered_set<Var*> seen;
     while (!pending.empty()) {
+        pollInterrupt();
         Var* current = pending.back();
         pending.pop_back();
         if (current == x) {
@@ -150,6 +152,7 @@ Var* derOfSum(Rule& rule, Var* matched) {
     Var* sum = nullptr;
     List* derivatives = newCall(rememberedEntries().plus, sum);
     for (int i = 0; i < count; ++i) {
+        pollInterrupt();
         derivatives->append(makeDer(terms->at(i), x));
     }
     return sum;
@@ -162,6 +165,7 @@ Var* derOfProduct(Rule& rule, Var* matched) {
     Var* sum = nullptr;
     List* terms = newCall(rememberedEntries().plus, sum);
     for (int i = 0; i < count; ++i) {
+        pollInterrupt();
         Var* product = nullptr;
         List* term = newCall(rememberedEntries().times, product);
         terms->append(product);
@@ -178,6 +182,7 @@ Var* derOfVector(Rule& rule, Var* matched) {
     const int count = items->count();
     Vec* derivatives = newHiddenVec();
     for (int i = 0; i < count; ++i) {
+        pollInterrupt();
         derivatives->append(makeDer(items->at(i), x));
     }
     return derivatives->owner;

@@ -4,6 +4,7 @@
 #include "compiler/FunctionRegistry.h"
 #include "rewrite/Rule.h"
 #include "base/Error.h"
+#include "base/Interrupt.h"
 #include "values/Container.h"
 #include "values/DepthGuard.h"
 #include "values/Exp.h"
@@ -119,6 +120,7 @@ Var* flattenTerms(Var* n, int) {
         return n;
     }
     for (int i = 0; i < terms->count();) {
+        pollInterrupt();
         Var* item = terms->items[static_cast<std::size_t>(i)];
         Exp* inner = unnamedExp(item);
         List* innerTerms =
@@ -178,6 +180,7 @@ Var* foldNumbers(Rule& rule, Var* n, bool product) {
     folded->number = identity;
     bool removed = false;
     for (int i = 0; i < terms->count();) {
+        pollInterrupt();
         Var* item = terms->items[static_cast<std::size_t>(i)];
         Real* number = unnamedReal(item);
         if (number == nullptr) {

@@ -78,7 +78,7 @@ void flushBeforeReading(std::FILE* input) {
     std::fflush(stdout);
 }
 
-void setUpConsole() {
+void setUpConsole(std::optional<GlyphMode> chosen) {
     static bool done = false;
     if (done) {
         return;
@@ -89,6 +89,10 @@ void setUpConsole() {
         flushEachLine = false;
         // Set before anything is written, as the stream requires.
         std::setvbuf(stdout, nullptr, _IOFBF, std::size_t{1} << 16);
+    }
+    if (chosen) {
+        glyphMode = *chosen;
+        return;
     }
     const bool utf8Terminal = terminal && localeIsUtf8();
     const GlyphChoice choice = chooseGlyphMode(std::getenv("VELMORA_GLYPHS"), utf8Terminal);

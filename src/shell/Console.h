@@ -3,6 +3,7 @@
 #include "shell/Glyphs.h"
 
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 namespace velmora {
@@ -17,10 +18,11 @@ void flushOutput();
 // Before a read from input: flushes unless output is not a terminal and the read will not wait.
 void flushBeforeReading(std::FILE* input);
 
-// Decides once, at start-up, how picture rows are shown (see GlyphMode), and reports an
-// override it does not understand on standard error. Until it runs, rows are written as bytes
-// and every line is flushed as it ends.
-void setUpConsole();
+// Decides once, at start-up, how picture rows are shown (see GlyphMode): the command line's
+// choice, else VELMORA_GLYPHS, whose value it reports on standard error when it does not
+// understand it, else the terminal. Until it runs, rows are written as bytes and every line is
+// flushed as it ends.
+void setUpConsole(std::optional<GlyphMode> chosen = std::nullopt);
 GlyphMode consoleGlyphMode();
 
 } // namespace velmora

@@ -1,5 +1,7 @@
 #include "shell/Dialogue.h"
 
+#include "base/Interrupt.h"
+#include "base/Version.h"
 #include "builtins/Random.h"
 #include "builtins/Registration.h"
 #include "builtins/Settings.h"
@@ -14,7 +16,17 @@
 #include "text/Text.h"
 #include "values/VarTable.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace velmora {
 
@@ -33,6 +45,131 @@ void printStatistics() {
     writeLine("Number of Vars     : " + std::to_string(table.size()));
     writeLine("Number of Collected: " + std::to_string(table.collectedCount()));
     writeLineEnd();
+}
+
+// A directory opens for reading but yields no lines: it is refused as open would refuse it.
+std::FILE* openFile(const char* name) {
+    std::FILE* stream = std::fopen(name, "r");
+    struct stat status = {};
+    if (stream != nullptr && fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::fclose(stream);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return stream;
+}
+
+// The lines of a run as one stream: standard input, or the sources one after another. A source
+// that ends hands over to the next without a prompt of its own, so a run of two files reads as
+// their concatenation piped in would.
+class RunInput {
+public:
+    RunInput() = default;
+    RunInput(const RunInput&) = delete;
+    RunInput& operator=(const RunInput&) = delete;
+    ~RunInput() {
+        for (Opened& source : sources_) {
+            source.reader.reset();
+            if (source.stream != nullptr && source.stream != stdin) {
+                std::fclose(source.stream);
+            }
+        }
+    }
+
+    // Opens every source before anything runs; a file that cannot be read is reported on
+    // standard error, and nothing runs.
+    bool open(const std::vector<Source>& sources) {
+        if (sources.empty()) {
+            add(stdin, Source::Kind::standardInput, "-");
+            return true;
+        }
+        for (const Source& source : sources) {
+            std::FILE* stream = nullptr;
+            switch (source.kind) {
+            case Source::Kind::expression:
+                // Every expression is one typed line, also an empty one.
+                texts_.push_back(source.text + "\n");
+                stream = fmemopen(texts_.back().data(), texts_.back().size(), "r");
+                break;
+            case Source::Kind::file:
+                stream = openFile(source.text.c_str());
+                break;
+            case Source::Kind::standardInput:
+                stream = stdin;
+                break;
+            }
+            if (stream == nullptr) {
+                const std::string report =
+                    "velmora: " + source.text + ": " + std::strerror(errno) + "\n";
+                std::fputs(report.c_str(), stderr);
+                return false;
+            }
+            add(stream, source.kind, source.text);
+        }
+        return true;
+    }
+
+    bool readLine(std::string_view prompt, std::string& line) {
+        while (current_ < sources_.size()) {
+            Opened& source = sources_[current_];
+            if (source.reader->readLine(prompt, line)) {
+                return true;
+            }
+            prompt = "";
+            if (source.kind == Source::Kind::expression) {
+                expressionLines_ += source.reader->lineNumber();
+            }
+            ++current_;
+        }
+        return false;
+    }
+
+    bool readsTerminal() const { return readsTerminal_; }
+
+    // Where the last line came from: "-e N" for the Nth expression line, "NAME:N" for a file.
+    std::string place() const {
+        const Opened& source = sources_[std::min(current_, sources_.size() - 1)];
+        const std::size_t number = source.reader->lineNumber();
+        if (source.kind == Source::Kind::expression) {
+            return "-e " + std::to_string(expressionLines_ + number);
+        }
+        return source.name + ":" + std::to_string(number);
+    }
+
+private:
+    struct Opened {
+        std::FILE* stream = nullptr;
+        Source::Kind kind = Source::Kind::file;
+        std::string name;
+        std::unique_ptr<LineReader> reader;
+    };
+
+    void add(std::FILE* stream, Source::Kind kind, const std::string& name) {
+        // Only what is typed at the terminal goes into the history.
+        const char* history =
+            kind == Source::Kind::standardInput ? std::getenv("VELMORA_HISTORY") : nullptr;
+        sources_.push_back({stream, kind, name, std::make_unique<LineReader>(stream, history)});
+        readsTerminal_ = readsTerminal_ ||
+                         (kind == Source::Kind::standardInput && isatty(STDIN_FILENO) == 1);
+    }
+
+    std::vector<Opened> sources_;
+    // Stable addresses for the expression streams.
+    std::deque<std::string> texts_;
+    std::size_t current_ = 0;
+    std::size_t expressionLines_ = 0;
+    bool readsTerminal_ = false;
+};
+
+void onInterrupt(int /*signal*/) { requestInterrupt(); }
+
+// Ctrl-C then stops the running line, or drops the typed text, instead of the program.
+void catchInterrupts() {
+    struct sigaction action = {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
 }
 
 } // namespace
@@ -66,20 +203,31 @@ void startUp() {
     registerAll();
 }
 
-int runDialogue(std::FILE* input) {
+int runDialogue(const RunOptions& options) {
+    RunInput input;
+    if (!input.open(options.sources)) {
+        return 2;
+    }
+    if (input.readsTerminal()) {
+        catchInterrupts();
+    }
     seedGenerator();
-    writeLineEnd();
-    writeLine("  Velmora - Version 0.5.7");
-    writeLine("     Console Edition");
-    writeLine("  Symbolic and numeric mathematics");
-    writeLine("  Type 'help' to learn how to use it");
-    writeLineEnd();
+    if (!options.quiet) {
+        writeLineEnd();
+        writeLine(std::string("  Velmora - Version ") + kVersion);
+        writeLine("     Console Edition");
+        writeLine("  Symbolic and numeric mathematics");
+        writeLine("  Type 'help' to learn how to use it");
+        writeLineEnd();
+    }
     registerAll();
 
-    LineReader reader(input);
+    const LineOutput output = options.terse ? LineOutput::terse : LineOutput::pictures;
+    const std::string_view prompt = options.terse ? "" : "\n>";
+    bool failed = false;
     std::string line;
     for (;;) {
-        if (!reader.readLine("\n>", line)) {
+        if (!input.readLine(prompt, line)) {
             break;
         }
         // A NUL ends the line as typed text.
@@ -89,14 +237,28 @@ int runDialogue(std::FILE* input) {
         }
         if (startsWith(line.c_str(), "help")) {
             writeLine("Either enter in an equation to evaluate, or type 'exit' to quit");
-            writeLineEnd();
+            if (!options.terse) {
+                writeLineEnd();
+            }
             continue;
         }
-        runLine(line.c_str());
+        const LineOutcome outcome = runLine(line.c_str(), output);
+        if (outcome.failed) {
+            failed = true;
+            if (options.terse) {
+                const std::string report =
+                    "velmora: " + input.place() + ": " + outcome.report + "\n";
+                // What the line printed goes first, where both streams reach one file.
+                flushOutput();
+                std::fputs(report.c_str(), stderr);
+            }
+        }
     }
-    printStatistics();
+    if (!options.quiet) {
+        printStatistics();
+    }
     flushOutput();
-    return 0;
+    return failed && !options.sources.empty() ? 1 : 0;
 }
 
 } // namespace velmora

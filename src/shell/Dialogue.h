@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdio>
+#include "shell/Usage.h"
 
 namespace velmora {
 
@@ -10,7 +10,8 @@ void seedGenerator();
 void registerAll();
 // Both, without the banner: for tests and tools that drive lines directly.
 void startUp();
-// The banner, the prompt loop and the exit statistics; returns the exit status.
-int runDialogue(std::FILE* input);
+// The banner, the prompt loop over standard input or the options' sources, and the exit
+// statistics; returns the exit status.
+int runDialogue(const RunOptions& options);
 
 } // namespace velmora

@@ -51,6 +51,12 @@ void reportError(Error err) {
     rebindDerivatives();
 }
 
+void abandonLine() {
+    repairVars();
+    collectGarbage();
+    rebindDerivatives();
+}
+
 void printErrorLog() {
     writeText("Errors:");
     writeLineEnd();

@@ -11,6 +11,9 @@ namespace velmora {
 std::string reportLine(const Error& err);
 // Repairs the table, appends the report line to the log, then collects.
 void reportError(Error err);
+// Repairs and collects as reportError does, for a line stopped by Ctrl-C: not an error of the
+// line, so nothing is logged.
+void abandonLine();
 // Gives every Var without a value a Real 0.
 void repairVars();
 // Prints "Errors:" and every logged line, oldest first.

@@ -1,10 +1,19 @@
 #include "shell/LineReader.h"
 
+#include "base/Interrupt.h"
+#include "shell/Completion.h"
 #include "shell/Console.h"
+#include "text/Text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/select.h>
 #include <unistd.h>
 
 #ifdef VELMORA_HAVE_READLINE
@@ -17,6 +26,8 @@ namespace velmora {
 namespace {
 
 #ifdef VELMORA_HAVE_READLINE
+constexpr int kHistoryLines = 1000;
+
 // Readline decodes what is typed in the terminal's encoding, so it runs in the user's locale;
 // everything else keeps the "C" locale.
 class UserLocale {
@@ -33,11 +44,110 @@ public:
 private:
     std::string saved_;
 };
+
+// Every byte that cannot be part of a name ends the word being completed.
+const char* wordBreaks() {
+    static const std::string breaks = [] {
+        std::string text;
+        for (int ch = 1; ch < 128; ++ch) {
+            if (!isNameChar(static_cast<char>(ch))) {
+                text.push_back(static_cast<char>(ch));
+            }
+        }
+        return text;
+    }();
+    return breaks.c_str();
+}
+
+std::vector<std::string> candidates;
+
+char* nextCandidate(const char* /*text*/, int state) {
+    static std::size_t next = 0;
+    if (state == 0) {
+        next = 0;
+    }
+    if (next >= candidates.size()) {
+        return nullptr;
+    }
+    // Readline frees what it is given.
+    return strdup(candidates[next++].c_str());
+}
+
+char** completeName(const char* text, int /*start*/, int /*end*/) {
+    // Never file names, also when nothing matches.
+    rl_attempted_completion_over = 1;
+    candidates = completionsFor(text);
+    return rl_completion_matches(text, nextCandidate);
+}
+
+// The line the callback interface hands over.
+struct Accepted {
+    bool done = false;
+    bool ended = false;
+    std::string text;
+};
+Accepted accepted;
+
+void acceptLine(char* text) {
+    accepted.done = true;
+    accepted.ended = text == nullptr;
+    if (text != nullptr) {
+        accepted.text = text;
+        std::free(text);
+    }
+    // Readline would otherwise show the prompt again at once.
+    rl_callback_handler_remove();
+}
+
+// Ctrl-C at the prompt: the text typed so far is dropped and a fresh prompt shown.
+void discardTypedLine() {
+    rl_free_line_state();
+    rl_callback_sigcleanup();
+    rl_echo_signal_char(SIGINT);
+    rl_replace_line("", 1);
+    rl_crlf();
+    rl_on_new_line();
+    rl_redisplay();
+}
+
+// Waits for keys and hands them to readline until a line is complete. Ctrl-C is let in only
+// while waiting, so a request is seen before the next wait and never lost in between.
+void readWithCallbacks(int fd) {
+    sigset_t interrupt;
+    sigset_t waiting;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &interrupt, &waiting);
+    sigdelset(&waiting, SIGINT);
+    while (!accepted.done) {
+        if (interruptRequested()) {
+            clearInterrupt();
+            discardTypedLine();
+            continue;
+        }
+        fd_set ready;
+        FD_ZERO(&ready);
+        FD_SET(fd, &ready);
+        if (pselect(fd + 1, &ready, nullptr, nullptr, nullptr, &waiting) < 0) {
+            if (errno == EINTR) {
+                // A resized window, noted by readline's own handler.
+                rl_check_signals();
+                continue;
+            }
+            rl_callback_handler_remove();
+            accepted.done = true;
+            accepted.ended = true;
+            break;
+        }
+        rl_callback_read_char();
+    }
+    pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
+}
 #endif
 
 } // namespace
 
-LineReader::LineReader(std::FILE* input) : input_(input) {
+LineReader::LineReader(std::FILE* input, const char* historyFile) : input_(input) {
 #ifdef VELMORA_HAVE_READLINE
     // With output going to a file or a pipe, readline's echo and prompt would land in it.
     editing_ = isatty(fileno(input)) == 1 && isatty(STDOUT_FILENO) == 1;
@@ -45,13 +155,31 @@ LineReader::LineReader(std::FILE* input) : input_(input) {
         rl_readline_name = "velmora";
         rl_instream = input;
         rl_outstream = stdout;
-        // Tab is typed as itself, as without editing; there are no file names to complete.
-        rl_inhibit_completion = 1;
+        rl_attempted_completion_function = completeName;
+        rl_completer_word_break_characters = wordBreaks();
+        rl_completion_append_character = '\0';
+        // Ctrl-C is the dialogue's (see readWithCallbacks); readline keeps the resize.
+        rl_catch_signals = 0;
+        rl_catch_sigwinch = 1;
+        rl_persistent_signal_handlers = 1;
         // Pasted lines then run one by one, as typed ones do. A user's inputrc may still turn
         // it on; takeChunk splits such lines at their newlines.
         rl_variable_bind("enable-bracketed-paste", "off");
         using_history();
+        stifle_history(kHistoryLines);
+        if (historyFile != nullptr && *historyFile != '\0') {
+            historyFile_ = historyFile;
+            // Created private before anything is written to it; an existing file keeps its
+            // mode.
+            const int fd = open(historyFile, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                close(fd);
+            }
+            read_history(historyFile);
+        }
     }
+#else
+    (void)historyFile;
 #endif
 }
 
@@ -64,30 +192,43 @@ LineReader::~LineReader() {
 }
 
 bool LineReader::readLine(std::string_view prompt, std::string& line) {
+    bool read = false;
     if (!editing_) {
         writeText(prompt);
         flushBeforeReading(input_);
-        return readPlain(line);
+        read = readPlain(line);
+    } else {
+        read = readEdited(prompt, line);
     }
-    return readEdited(prompt, line);
+    // A Ctrl-C while the line was typed belongs to the prompt, not to the line.
+    clearInterrupt();
+    return read;
+}
+
+void LineReader::startPiece() {
+    if (atLineStart_) {
+        ++lineNumber_;
+    }
+    atLineStart_ = true;
 }
 
 bool LineReader::readPlain(std::string& line) {
     line.clear();
-    int ch = 0;
+    int ch = std::getc(input_);
+    if (ch == EOF) {
+        return false;
+    }
+    startPiece();
     while (line.size() < kLineLimit) {
-        ch = std::getc(input_);
-        if (ch == EOF) {
-            return !line.empty();
-        }
-        if (ch == '\n') {
+        if (ch == EOF || ch == '\n') {
             return true;
         }
         line.push_back(static_cast<char>(ch));
+        ch = std::getc(input_);
     }
-    ch = std::getc(input_);
     if (ch != '\n' && ch != EOF) {
         std::ungetc(ch, input_);
+        atLineStart_ = false;
     }
     return true;
 }
@@ -107,19 +248,17 @@ bool LineReader::readEdited(std::string_view prompt, std::string& line) {
     writeText(prompt.substr(0, lineStart));
     flushOutput();
     const std::string promptLine(prompt.substr(lineStart));
-    char* typed = nullptr;
+    accepted = {};
     {
         UserLocale locale;
-        typed = readline(promptLine.c_str());
+        rl_callback_handler_install(promptLine.c_str(), acceptLine);
+        readWithCallbacks(fileno(input_));
     }
-    if (typed == nullptr) {
+    if (accepted.ended) {
         return false;
     }
-    rest_ = typed;
-    std::free(typed);
-    if (!rest_.empty()) {
-        add_history(rest_.c_str());
-    }
+    rest_ = std::move(accepted.text);
+    remember(rest_);
     takeChunk(line);
     return true;
 #else
@@ -127,14 +266,31 @@ bool LineReader::readEdited(std::string_view prompt, std::string& line) {
 #endif
 }
 
+void LineReader::remember(const std::string& typed) {
+#ifdef VELMORA_HAVE_READLINE
+    if (typed.empty()) {
+        return;
+    }
+    add_history(typed.c_str());
+    if (!historyFile_.empty() && append_history(1, historyFile_.c_str()) == 0) {
+        history_truncate_file(historyFile_.c_str(), kHistoryLines);
+    }
+#else
+    (void)typed;
+#endif
+}
+
 // Cuts the next line from the edited text as readPlain would cut it from a stream.
 void LineReader::takeChunk(std::string& line) {
+    startPiece();
     const std::size_t end = std::min(rest_.find('\n'), rest_.size());
     const std::size_t size = std::min(end, kLineLimit);
     line.assign(rest_, 0, size);
     rest_.erase(0, size);
     if (!rest_.empty() && rest_.front() == '\n') {
         rest_.erase(0, 1);
+    } else if (!rest_.empty()) {
+        atLineStart_ = false;
     }
 }
 

@@ -14,11 +14,13 @@ inline constexpr std::size_t kLineLimit = 299;
 // is handed out by the following reads, each after a prompt of its own, as if it were a line.
 //
 // When both input and standard output are terminals (and the program is built with readline),
-// lines are edited with readline and the lines of this run can be recalled with the arrow keys;
-// nothing is saved. Otherwise the bytes are read as they come.
+// lines are edited with readline: the lines of this run can be recalled with the arrow keys,
+// Tab completes names, and Ctrl-C drops the text typed so far. History is kept across runs
+// only in the file named by historyFile (when not null). Otherwise the bytes are read as they
+// come.
 class LineReader {
 public:
-    explicit LineReader(std::FILE* input);
+    explicit LineReader(std::FILE* input, const char* historyFile = nullptr);
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
@@ -26,17 +28,24 @@ public:
     // Writes the prompt, then reads one line into `line` without its newline. Returns false at
     // the end of input when nothing was read.
     [[nodiscard]] bool readLine(std::string_view prompt, std::string& line);
-    bool isEditing() const { return editing_; }
+    // The line of input, counted from 1, that the last read came from: the pieces of a long
+    // line share its number.
+    std::size_t lineNumber() const { return lineNumber_; }
 
 private:
     bool readPlain(std::string& line);
     bool readEdited(std::string_view prompt, std::string& line);
     void takeChunk(std::string& line);
+    void startPiece();
+    void remember(const std::string& typed);
 
     std::FILE* input_;
     bool editing_ = false;
+    std::string historyFile_;
     // What is left of the last edited text: the rest of a long line, or lines pasted at once.
     std::string rest_;
+    std::size_t lineNumber_ = 0;
+    bool atLineStart_ = true;
 };
 
 } // namespace velmora

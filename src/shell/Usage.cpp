@@ -1,50 +1,168 @@
 #include "shell/Usage.h"
 
-#include <string_view>
+#include "base/Version.h"
+
+#include <getopt.h>
 
 namespace velmora {
 
+namespace {
+
+enum LongOnly : int { glyphsOption = 256, helpOption, versionOption };
+
+const option kLongOptions[] = {
+    {"eval", required_argument, nullptr, 'e'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"terse", no_argument, nullptr, 't'},
+    {"glyphs", required_argument, nullptr, glyphsOption},
+    {"help", no_argument, nullptr, helpOption},
+    {"version", no_argument, nullptr, versionOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+// A leading '-' hands out FILE arguments in place, so that they keep their order among the -e
+// options; ':' makes a missing option argument distinguishable from an unknown option.
+constexpr const char* kShortOptions = "-:e:qt";
+
+FlagOutcome usageError(const std::string& reason) {
+    FlagOutcome outcome;
+    outcome.run = false;
+    outcome.exitCode = 2;
+    outcome.stream = FlagStream::standardError;
+    outcome.text = "velmora: " + reason +
+                   "\nUsage: velmora [OPTION]... [FILE]...\n"
+                   "Try 'velmora --help' for more information.\n";
+    return outcome;
+}
+
+FlagOutcome textOutcome(std::string text) {
+    FlagOutcome outcome;
+    outcome.run = false;
+    outcome.stream = FlagStream::standardOutput;
+    outcome.text = std::move(text);
+    return outcome;
+}
+
+Source fileSource(const char* name) {
+    const std::string text = name;
+    return {text == "-" ? Source::Kind::standardInput : Source::Kind::file, text};
+}
+
+} // namespace
+
+std::string versionLine() { return std::string("Velmora ") + kVersion; }
+
 std::string usageText() {
-    return "Usage: velmora [--help | --version]\n"
+    return "Usage: velmora [OPTION]... [FILE]...\n"
            "\n"
-           "Velmora is an interactive console calculator for symbolic and numeric mathematics.\n"
-           "It reads one expression per line from standard input and shows the expression and\n"
-           "its value as character pictures. Type \"help\" at the prompt for a hint and \"exit\"\n"
-           "to quit. The random seed is kept in random.txt in the working directory.\n"
+           "Velmora is an interactive console calculator for symbolic and numeric\n"
+           "mathematics. Without FILE or -e it reads one expression per line from standard\n"
+           "input and shows the expression and its value as character pictures; type\n"
+           "\"help\" at the prompt for a hint and \"exit\" to quit. Otherwise it reads each\n"
+           "FILE (\"-\" is standard input) and each -e EXPR in the order given, every line\n"
+           "as if typed, then ends as \"exit\" does. The random seed is kept in random.txt\n"
+           "in the working directory.\n"
            "\n"
            "Options:\n"
-           "  --help       show this text and exit\n"
-           "  --version    show the version and exit\n"
+           "  -e, --eval=EXPR    run EXPR as a typed line; repeatable\n"
+           "  -q, --quiet        no banner and no exit statistics\n"
+           "  -t, --terse        only each line's value, as one line of text; an error goes\n"
+           "                     to standard error as its report line after the source and\n"
+           "                     the line number (\"velmora: -e 2: \", \"velmora: FILE:3: \");\n"
+           "                     implies --quiet\n"
+           "      --glyphs=MODE  how pictures draw their lines, as VELMORA_GLYPHS does\n"
+           "      --help         show this text and exit\n"
+           "      --version      show the version and exit\n"
+           "\n"
+           "Exit status: with -e or FILE, 0 when every line succeeded and 1 when a line\n"
+           "reported an error; 2 for a wrong command line; otherwise 0.\n"
            "\n"
            "Environment:\n"
-           "  VELMORA_GLYPHS  how pictures draw their lines: cp437 (the code page's bytes),\n"
-           "                  utf8 (box-drawing characters) or ascii (| - +). Without it, a\n"
-           "                  terminal with a UTF-8 locale gets utf8 and anything else cp437.\n";
+           "  VELMORA_GLYPHS   how pictures draw their lines: cp437 (the code page's\n"
+           "                   bytes), utf8 (box-drawing characters) or ascii (| - +).\n"
+           "                   Without it, a terminal with a UTF-8 locale gets utf8 and\n"
+           "                   anything else cp437.\n"
+           "  VELMORA_HISTORY  a file that keeps the lines typed at a terminal across runs\n"
+           "                   (the last 1000); without it no history is saved.\n"
+           "\n"
+           "The manual, velmora(1), describes the language, the builtins and their words.\n";
 }
 
 FlagOutcome handleFlags(std::span<const char* const> arguments) {
+    // getopt wants a writable argv with the program name in front, and a fresh start.
+    std::vector<std::string> storage{"velmora"};
+    for (const char* argument : arguments) {
+        storage.emplace_back(argument != nullptr ? argument : "");
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : storage) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(storage.size());
+    optind = 0;
+    opterr = 0;
+
     FlagOutcome outcome;
-    if (arguments.empty()) {
-        return outcome;
+    RunOptions& options = outcome.options;
+    bool help = false;
+    bool version = false;
+    for (;;) {
+        const int previous = optind;
+        const int option = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
+        if (option == -1) {
+            break;
+        }
+        // The argument getopt looked at; optind may not have moved yet within "-qt".
+        const int at = previous == 0 ? 1 : previous;
+        const std::string seen = at < argc ? storage[std::size_t(at)] : std::string();
+        const bool isLong = seen.rfind("--", 0) == 0;
+        switch (option) {
+        case 1:
+            options.sources.push_back(fileSource(optarg));
+            break;
+        case 'e':
+            options.sources.push_back({Source::Kind::expression, optarg});
+            break;
+        case 'q':
+            options.quiet = true;
+            break;
+        case 't':
+            options.terse = true;
+            options.quiet = true;
+            break;
+        case glyphsOption:
+            options.glyphs = parseGlyphMode(optarg);
+            if (!options.glyphs) {
+                return usageError("unknown glyphs '" + std::string(optarg) +
+                                  "' (expected cp437, utf8 or ascii)");
+            }
+            break;
+        case helpOption:
+            help = !version;
+            break;
+        case versionOption:
+            version = !help;
+            break;
+        case ':':
+            return usageError(isLong ? "option '" + seen.substr(0, seen.find('=')) +
+                                           "' needs an argument"
+                                     : std::string("option '-") + char(optopt) +
+                                           "' needs an argument");
+        default:
+            return usageError(isLong ? "unknown option '" + seen + "'"
+                                     : std::string("unknown option '-") + char(optopt) + "'");
+        }
     }
-    outcome.runDialogue = false;
-    const std::string_view first = arguments[0] != nullptr ? arguments[0] : "";
-    if (arguments.size() == 1 && first == "--help") {
-        outcome.stream = FlagStream::standardOutput;
-        outcome.text = usageText();
-        return outcome;
+    for (int i = optind; i < argc; ++i) {
+        options.sources.push_back(fileSource(storage[std::size_t(i)].c_str()));
     }
-    if (arguments.size() == 1 && first == "--version") {
-        outcome.stream = FlagStream::standardOutput;
-        outcome.text = std::string(kVersionLine) + "\n";
-        return outcome;
+    if (help) {
+        return textOutcome(usageText());
     }
-    outcome.exitCode = 2;
-    outcome.stream = FlagStream::standardError;
-    outcome.text = arguments.size() == 1
-                       ? "velmora: unknown argument '" + std::string(first) + "'\n\n"
-                       : std::string("velmora: expected at most one argument\n\n");
-    outcome.text += usageText();
+    if (version) {
+        return textOutcome(versionLine() + "\n");
+    }
     return outcome;
 }
 

@@ -1,21 +1,42 @@
 #pragma once
 
+#include "shell/Glyphs.h"
+
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
-inline constexpr const char* kVersionLine = "Velmora 0.5.7";
+// "Velmora " and the version: what --version prints.
+std::string versionLine();
+
+// Where the lines of a run come from, in the order the command line names them.
+struct Source {
+    enum class Kind { expression, file, standardInput };
+    Kind kind = Kind::expression;
+    // The expression of -e, or the file's name.
+    std::string text;
+};
+
+struct RunOptions {
+    std::vector<Source> sources;
+    bool quiet = false;
+    bool terse = false;
+    std::optional<GlyphMode> glyphs;
+};
 
 enum class FlagStream { none, standardOutput, standardError };
 
-// What the command line asks for. Without arguments the dialogue runs; otherwise the text goes
-// to the stream and the program ends with the exit code, before the seed file is touched.
+// What the command line asks for: a run with the options, or a text for the stream and the
+// exit code, before the seed file is touched.
 struct FlagOutcome {
-    bool runDialogue = true;
+    bool run = true;
     int exitCode = 0;
     FlagStream stream = FlagStream::none;
     std::string text;
+    RunOptions options;
 };
 
 // The arguments after the program name.

@@ -1,6 +1,7 @@
 #include "values/Container.h"
 
 #include "base/Error.h"
+#include "base/Interrupt.h"
 #include "values/DepthGuard.h"
 #include "values/PatternNode.h"
 #include "values/String.h"
@@ -18,6 +19,7 @@ String* Container::asString() {
     }
     std::string out = "( ";
     for (int i = 0; i < count(); ++i) {
+        pollInterrupt();
         if (i > 0) {
             out += ", ";
         }
@@ -40,6 +42,7 @@ void Container::copyInto(Var* target) {
     std::unique_ptr<Value> made = Var::makeValue(kind);
     auto* copy = static_cast<Container*>(made.get());
     for (Var* item : source) {
+        pollInterrupt();
         if (item->isNamed()) {
             copy->append(item);
             continue;
@@ -55,6 +58,7 @@ void Container::toText(Text& out) {
     DepthGuard guard;
     std::string text = "( ";
     for (std::size_t i = 0; i < items.size(); ++i) {
+        pollInterrupt();
         if (i > 0) {
             text += ", ";
         }
@@ -81,6 +85,7 @@ void Container::mark(MarkStack& stack) {
 
 bool Container::isConstant() {
     for (std::size_t i = 0; i < items.size(); ++i) {
+        pollInterrupt();
         if (!items[i]->isConstant()) {
             return false;
         }
@@ -93,6 +98,7 @@ int Container::compare(Var* other) {
     Container* theirs = kind == ValueKind::vec ? static_cast<Container*>(other->value->asVec())
                                                : static_cast<Container*>(other->value->asList());
     for (int i = 0; i < count() && i < theirs->count(); ++i) {
+        pollInterrupt();
         int c = items[static_cast<std::size_t>(i)]->value->compare(
             theirs->items[static_cast<std::size_t>(i)]);
         if (c != 0) {

@@ -1,6 +1,7 @@
 #include "values/DepthGuard.h"
 
 #include "base/Error.h"
+#include "base/Interrupt.h"
 
 #include <cstdint>
 #include <pthread.h>
@@ -60,6 +61,8 @@ const StackBounds& stackBounds() {
 constexpr long kMaxLevels = 25000;
 
 DepthGuard::DepthGuard() {
+    // Every recursion that input can make deep passes here, so Ctrl-C reaches it too.
+    pollInterrupt();
     if (++depth_ > kMaxLevels) {
         --depth_;
         throw Error(ErrorCode::custom, kMsgRecursionTooDeep, nullptr);

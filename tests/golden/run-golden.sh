@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs one transcript: NAME.in goes to the program's standard input in a fresh working
 # directory; standard output and the exit status must equal NAME.out (and NAME.status, 0 when
-# absent). Optional: NAME.random is placed as random.txt first, NAME.random-after is compared
-# with random.txt afterwards. With VELMORA_UPDATE_GOLDEN=1 the expected files are rewritten.
+# absent); given as a FILE argument (outside hostile/) it must print the same. Optional:
+# NAME.random is placed as random.txt first, NAME.random-after is compared with random.txt
+# afterwards. With VELMORA_UPDATE_GOLDEN=1 the expected files are rewritten.
 set -u
 bin=$1
 input=$2
@@ -38,6 +39,21 @@ if [ -f "$base.random-after" ] && ! cmp -s "$base.random-after" "$work/random.tx
     echo "random.txt holds '$(cat "$work/random.txt" 2>/dev/null)', expected '$(cat "$base.random-after")'"
     failed=1
 fi
+# The same lines given as a FILE argument print the same bytes. The hostile transcripts, some
+# of which run for seconds, are read by the same code and run once.
+case $input in
+*/hostile/*) ;;
+*)
+    rm -f "$work/random.txt"
+    [ -f "$base.random" ] && cp "$base.random" "$work/random.txt"
+    (cd "$work" && "$bin" "$input" >"$work/as-file" 2>>"$work/stderr")
+    if ! cmp -s "$work/actual" "$work/as-file"; then
+        echo "as a FILE argument the output differs from standard input's:"
+        diff -u "$work/actual" "$work/as-file" | head -n 50
+        failed=1
+    fi
+    ;;
+esac
 if [ -s "$work/stderr" ]; then
     echo "standard error:"
     head -n 50 "$work/stderr"

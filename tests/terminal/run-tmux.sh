@@ -79,16 +79,21 @@ type_line() {
     tm send-keys -t "$pane" Enter
 }
 
-# start NAME VAR=VALUE...: a session running Velmora in the work directory, with a clean
-# environment: a UTF-8 locale, no inputrc, and HOME in the work directory so that anything
-# written there would show.
+# start [--piped] NAME VAR=VALUE...: a session running Velmora in the work directory, with a
+# clean environment: a UTF-8 locale, no inputrc, and HOME in the work directory so that
+# anything written there would show. With --piped its standard input is a pipe that stays open.
 start() {
+    local piped=
+    if [ "$1" = --piped ]; then
+        piped="sleep 600 | "
+        shift
+    fi
     pane=$1
     shift
     local command
     # The shell outlives a Ctrl-C to report the status; Velmora gets the default action back.
     command="trap : INT; $(printf '%q ' cd "$work")"
-    command+="&& env -i PATH=/usr/bin:/bin HOME=$(printf %q "$work") TERM=screen "
+    command+="&& $piped env -i PATH=/usr/bin:/bin HOME=$(printf %q "$work") TERM=screen "
     command+="INPUTRC=/dev/null "
     # A sanitizer build reports as it does in the other tests.
     local variable
@@ -143,11 +148,83 @@ type_line exit
 wait_until "the exit" exited
 [ "$(exit_status)" = 0 ] || fail "exit status $(exit_status)"
 
-# Ctrl-C ends the program at once, also while the line editor waits for a key.
+# Ctrl-C stops a long computation: the line is reported as interrupted and the session goes on
+# with its variables.
 start interrupt LC_ALL=C.UTF-8
-tm send-keys -t "$pane" -l '1+'
+type_line 'keep=42'
+wait_until "the assignment" has_text "   42  [real]"
+type_line 'setmode(scanquality, 100000000)'
+wait_until "the new scan quality" has_text "   100  [real]"
+type_line 'nint(sin(x), x, 0, 1)'
+wait_until "the integral's picture" has_text "nint ["
+sleep 0.3
+tm send-keys -t "$pane" C-c
+interrupted_at=$SECONDS
+wait_until "the interrupted report" has_line "Interrupted"
+((SECONDS - interrupted_at <= 1)) || fail "the interrupt took $((SECONDS - interrupted_at)) s"
+wait_until "a prompt after the interrupt" last_line_is ">"
+type_line '1+1'
+wait_until "1+1 after the interrupt" has_text "   2  [real]"
+type_line 'keep'
+wait_until "the variable kept" at_least 2 "   42  [real]"
+exited && fail "the program ended"
+
+if [ "$editing" = ON ]; then
+    # Ctrl-C at the prompt drops the half-typed line: "1+" is not added to the next one.
+    tm send-keys -t "$pane" -l '1+'
+    wait_until "the half-typed line" last_line_is ">1+"
+    tm send-keys -t "$pane" C-c
+    wait_until "a fresh prompt" last_line_is ">"
+    type_line '2*3'
+    wait_until "the next line alone" has_text "   6  [real]"
+    has_text "   7  [real]" <<<"$shot" && fail "the dropped text was kept"
+
+    # Tab completes a function's name.
+    tm send-keys -t "$pane" -l 'ni'
+    tm send-keys -t "$pane" Tab
+    wait_until "the completed name" last_line_is ">nint"
+    tm send-keys -t "$pane" C-u
+    wait_until "the emptied line" last_line_is ">"
+    tm send-keys -t "$pane" -l 'kee'
+    tm send-keys -t "$pane" Tab
+    wait_until "the completed variable" last_line_is ">keep"
+    tm send-keys -t "$pane" C-u
+fi
+tm send-keys -t "$pane" C-d
+wait_until "the end of input" exited
+[ "$(exit_status)" = 0 ] || fail "exit status $(exit_status) after Ctrl-D"
+
+# Where input is not a terminal, Ctrl-C ends the program as before.
+start --piped piped LC_ALL=C.UTF-8
 tm send-keys -t "$pane" C-c
 wait_until "the end by Ctrl-C" exited
-[ "$(exit_status)" = 130 ] || fail "exit status $(exit_status) after Ctrl-C"
+[ "$(exit_status)" = 130 ] || fail "exit status $(exit_status) after Ctrl-C with piped input"
+
+if [ "$editing" = ON ]; then
+    # VELMORA_HISTORY keeps the lines across runs, in a private file bounded to 1000 lines.
+    history_file=$scratch/history
+    start history1 LC_ALL=C.UTF-8 "VELMORA_HISTORY=$history_file"
+    type_line 'first_run=1'
+    wait_until "the first run's line" has_text "   1  [real]"
+    type_line exit
+    wait_until "the first run's end" exited
+    [ "$(stat -c %a "$history_file")" = 600 ] || fail "history file mode $(stat -c %a "$history_file")"
+    grep -qxF 'first_run=1' "$history_file" || fail "the line is not in the history file"
+    grep -qxF 'exit' "$history_file" || fail "'exit' is not in the history file"
+    start history2 LC_ALL=C.UTF-8 "VELMORA_HISTORY=$history_file"
+    tm send-keys -t "$pane" Up Up
+    wait_until "the line of the first run" last_line_is ">first_run=1"
+    tm send-keys -t "$pane" C-u
+    tm send-keys -t "$pane" C-d
+    wait_until "the second run's end" exited
+    for i in $(seq 1 1200); do echo "old_$i"; done >"$history_file"
+    start history3 LC_ALL=C.UTF-8 "VELMORA_HISTORY=$history_file"
+    type_line 'newest=3'
+    wait_until "the third run's line" has_text "   3  [real]"
+    tm send-keys -t "$pane" C-d
+    wait_until "the third run's end" exited
+    [ "$(wc -l <"$history_file")" = 1000 ] || fail "history of $(wc -l <"$history_file") lines"
+    [ "$(tail -n 1 "$history_file")" = 'newest=3' ] || fail "the newest line is not last"
+fi
 
 echo "terminal test passed in $((SECONDS - started)) s"

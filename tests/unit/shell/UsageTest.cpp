@@ -14,47 +14,92 @@ FlagOutcome handle(std::vector<const char*> arguments) {
 TEST(UsageTest, ArgumentsDecideStreamAndExitCode) {
     struct Row {
         std::vector<const char*> arguments;
-        bool runDialogue;
+        bool run;
         int exitCode;
         FlagStream stream;
         const char* textStart;
     } rows[] = {
         {{}, true, 0, FlagStream::none, ""},
-        {{"--help"}, false, 0, FlagStream::standardOutput, "Usage: velmora"},
+        {{"--help"}, false, 0, FlagStream::standardOutput, "Usage: velmora [OPTION]... [FILE]..."},
         {{"--version"}, false, 0, FlagStream::standardOutput, "Velmora 0.5.7\n"},
-        // Everything else is a usage error, also a known flag in company or misspelt.
-        {{"-h"}, false, 2, FlagStream::standardError, "velmora: unknown argument '-h'\n"},
-        {{"--Help"}, false, 2, FlagStream::standardError, "velmora: unknown argument"},
-        {{""}, false, 2, FlagStream::standardError, "velmora: unknown argument ''"},
-        {{"exit"}, false, 2, FlagStream::standardError, "velmora: unknown argument"},
-        {{"--help", "--version"}, false, 2, FlagStream::standardError, "velmora: expected"},
-        {{"--version", "x"}, false, 2, FlagStream::standardError, "velmora: expected"},
+        {{"--vers"}, false, 0, FlagStream::standardOutput, "Velmora 0.5.7\n"},
+        {{"--version", "--help"}, false, 0, FlagStream::standardOutput, "Velmora"},
+        {{"-q", "--help", "x"}, false, 0, FlagStream::standardOutput, "Usage:"},
+        {{"-h"}, false, 2, FlagStream::standardError, "velmora: unknown option '-h'\n"},
+        {{"-qx"}, false, 2, FlagStream::standardError, "velmora: unknown option '-x'\n"},
+        {{"--Help"}, false, 2, FlagStream::standardError, "velmora: unknown option '--Help'\n"},
+        {{"--quiet=1"}, false, 2, FlagStream::standardError, "velmora: unknown option"},
+        {{"-e"}, false, 2, FlagStream::standardError, "velmora: option '-e' needs an argument"},
+        {{"--eval"}, false, 2, FlagStream::standardError,
+         "velmora: option '--eval' needs an argument"},
+        {{"--glyphs"}, false, 2, FlagStream::standardError,
+         "velmora: option '--glyphs' needs an argument"},
+        {{"--glyphs=latin1"}, false, 2, FlagStream::standardError,
+         "velmora: unknown glyphs 'latin1'"},
+        {{"--glyphs="}, false, 2, FlagStream::standardError, "velmora: unknown glyphs ''"},
+        // A usage error wins over --help, whatever the order.
+        {{"--help", "--bogus"}, false, 2, FlagStream::standardError, "velmora: unknown option"},
+        {{"-e", "1+2", "-q", "file", "-"}, true, 0, FlagStream::none, ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.arguments.empty() ? "(none)" : row.arguments[0]);
         const FlagOutcome outcome = handle(row.arguments);
-        EXPECT_EQ(outcome.runDialogue, row.runDialogue);
+        EXPECT_EQ(outcome.run, row.run);
         EXPECT_EQ(outcome.exitCode, row.exitCode);
         EXPECT_EQ(outcome.stream, row.stream);
         EXPECT_EQ(outcome.text.rfind(row.textStart, 0), 0u) << outcome.text;
+        if (row.exitCode == 2) {
+            EXPECT_NE(outcome.text.find("Try 'velmora --help'"), std::string::npos);
+        }
     }
 }
 
-TEST(UsageTest, VersionIsOneLine) {
-    EXPECT_EQ(handle({"--version"}).text, "Velmora 0.5.7\n");
+TEST(UsageTest, SourcesKeepTheirOrder) {
+    using Kind = Source::Kind;
+    const FlagOutcome outcome =
+        handle({"a.txt", "-e", "1+2", "-", "--eval=x", "-q", "--eval", "-1", "--", "-e", "-t"});
+    ASSERT_TRUE(outcome.run);
+    const RunOptions& options = outcome.options;
+    const std::vector<std::pair<Kind, std::string>> expected = {
+        {Kind::file, "a.txt"},   {Kind::expression, "1+2"}, {Kind::standardInput, "-"},
+        {Kind::expression, "x"}, {Kind::expression, "-1"},  {Kind::file, "-e"},
+        {Kind::file, "-t"},
+    };
+    ASSERT_EQ(options.sources.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(options.sources[i].kind, expected[i].first) << i;
+        EXPECT_EQ(options.sources[i].text, expected[i].second) << i;
+    }
+    EXPECT_TRUE(options.quiet);
+    EXPECT_FALSE(options.terse);
+}
+
+TEST(UsageTest, SettingsFromFlags) {
+    EXPECT_FALSE(handle({}).options.quiet);
+    const RunOptions terse = handle({"-t"}).options;
+    EXPECT_TRUE(terse.terse);
+    EXPECT_TRUE(terse.quiet);
+    EXPECT_TRUE(handle({"--terse"}).options.terse);
+    EXPECT_TRUE(handle({"--quiet"}).options.quiet);
+    EXPECT_FALSE(handle({}).options.glyphs.has_value());
+    EXPECT_EQ(handle({"--glyphs=ascii"}).options.glyphs, GlyphMode::ascii);
+    EXPECT_EQ(handle({"--glyphs", "utf8"}).options.glyphs, GlyphMode::utf8);
+    EXPECT_EQ(handle({"--glyphs=cp437"}).options.glyphs, GlyphMode::cp437);
 }
 
 TEST(UsageTest, UsageTellsHowToUseIt) {
     const std::string help = handle({"--help"}).text;
     for (const char* part : {"one expression per line", "\"help\"", "\"exit\"", "--version",
-                             "VELMORA_GLYPHS", "cp437", "utf8", "ascii"}) {
+                             "--eval", "--quiet", "--terse", "--glyphs", "Exit status",
+                             "VELMORA_GLYPHS", "VELMORA_HISTORY", "cp437", "utf8", "ascii"}) {
         SCOPED_TRACE(part);
         EXPECT_NE(help.find(part), std::string::npos);
     }
     EXPECT_EQ(help.back(), '\n');
-    // A usage error shows the same text after the reason.
-    const std::string error = handle({"--bogus"}).text;
-    EXPECT_EQ(error.substr(error.size() - help.size()), help);
+    for (std::size_t start = 0, end = 0; start < help.size(); start = end + 1) {
+        end = help.find('\n', start);
+        EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+    }
 }
 
 } // namespace

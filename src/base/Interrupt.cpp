@@ -1,0 +1,24 @@
+#include "base/Interrupt.h"
+
+namespace velmora {
+
+namespace {
+
+// Only the thread that runs lines opens scopes and polls.
+bool armed = false;
+
+} // namespace
+
+void raiseInterrupt() {
+    if (!armed) {
+        return;
+    }
+    clearInterrupt();
+    throw Interrupted{};
+}
+
+InterruptibleScope::InterruptibleScope() { armed = true; }
+
+InterruptibleScope::~InterruptibleScope() { armed = false; }
+
+} // namespace velmora

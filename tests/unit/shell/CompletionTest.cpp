@@ -1,0 +1,52 @@
+#include "shell/Completion.h"
+
+#include "shell/Dialogue.h"
+#include "shell/LineDriver.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+using Names = std::vector<std::string>;
+
+TEST(CompletionTest, NamesOfEveryKind) {
+    startUp();
+    runLine("nimble_value=1", LineOutput::terse);
+    struct Row {
+        const char* prefix;
+        Names expected;
+    } rows[] = {
+        // Functions and a session variable, sorted.
+        {"ni", {"nimble_value", "nint", "nintersects"}},
+        {"nint", {"nint", "nintersects"}},
+        {"tos", {"tostring"}},
+        // The words of setmode.
+        {"scan", {"scandepth", "scanquality"}},
+        {"deg", {"degrees"}},
+        // Units, each name once though several rows share a spelling's start.
+        {"inc", {"inch", "inches"}},
+        {"yard", {"yard", "yards"}},
+        // The constants are named variables.
+        {"p", {"pi"}},
+        // Operators and the system's own names are not words to complete.
+        {"+", {}},
+        {"__", {}},
+        {"zzz", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.prefix);
+        EXPECT_EQ(completionsFor(row.prefix), row.expected);
+    }
+    const Names all = completionsFor("");
+    for (const char* name : {"sin", "setmode", "radians", "dx", "km", "hours", "ans", "E"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(std::find(all.begin(), all.end(), name), all.end());
+    }
+}
+
+} // namespace
+} // namespace velmora
