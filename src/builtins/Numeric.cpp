@@ -59,6 +59,7 @@ public:
 
     double at(double t) {
         if (state_ == State::compiled) {
+            pollInterrupt();
             store(x_, t);
             if (std::optional<double> y = compiled_->evaluate()) {
                 VarTable::instance().countReclaimed(compiled_->temporaries());
