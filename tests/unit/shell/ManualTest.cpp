@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -128,9 +129,9 @@ std::vector<std::string> sectionLines(const char* heading) {
     return lines;
 }
 
-TEST(ManualTest, UnitTableGivesTheFactorsConvertUses) {
-    // Rows read "\fBnames\fR" and then the factor.
-    int rows = 0;
+TEST(ManualTest, UnitTableIsTheTableOfConvert) {
+    // Rows read "\\fBnames\\fR" and then the factor.
+    std::set<std::string> documented;
     for (const std::string& line : sectionLines("UNITS")) {
         if (!line.starts_with("\\fB")) {
             continue;
@@ -141,30 +142,28 @@ TEST(ManualTest, UnitTableGivesTheFactorsConvertUses) {
         std::istringstream names(line.substr(3, end - 3));
         for (std::string name; names >> name;) {
             EXPECT_EQ(unitFactor(name.c_str()), factor) << name;
+            documented.insert(name);
         }
-        ++rows;
     }
-    EXPECT_GT(rows, 0);
+    const std::vector<const char*> known = unitNames();
+    EXPECT_EQ(documented, std::set<std::string>(known.begin(), known.end()));
 }
 
 TEST(ManualTest, SetmodeWordsAreTheOnesItKnows) {
-    startUp();
-    int words = 0;
-    std::vector<std::string> lines = sectionLines("SETMODE WORDS");
+    // Each word is the tag of a paragraph: ".TP", then ".B word" or ".BI word " value"".
+    std::set<std::string> documented;
+    const std::vector<std::string> lines = sectionLines("SETMODE WORDS");
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-        if (lines[i] != ".TP") {
-            continue;
+        if (lines[i] == ".TP") {
+            std::istringstream tag(lines[i + 1]);
+            std::string macro;
+            std::string word;
+            tag >> macro >> word;
+            documented.insert(word);
         }
-        // The tag line is ".B word" or ".BI word " value"".
-        std::istringstream tag(lines[i + 1]);
-        std::string macro;
-        std::string word;
-        tag >> macro >> word;
-        const bool mode = word == "degrees" || word == "radians";
-        EXPECT_TRUE(mode || numericSetting(word.c_str()) != nullptr) << word;
-        ++words;
     }
-    EXPECT_GT(words, 0);
+    const auto known = modeWords();
+    EXPECT_EQ(documented, std::set<std::string>(known.begin(), known.end()));
 }
 
 TEST(ManualTest, ReadsNamesAsTheReaderSeesThem) {
