@@ -7,7 +7,6 @@
 #include "shell/LineReader.h"
 #include "text/Text.h"
 #include "values/DepthGuard.h"
-#include "values/VarTable.h"
 
 #include <cstdio>
 #include <cstdlib>

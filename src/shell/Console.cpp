@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
+#include <poll.h>
 #include <string>
 #include <unistd.h>
 
@@ -26,6 +27,10 @@ void checkOutput(int flushed) {
     std::fprintf(stderr, "velmora: cannot write to standard output: %s\n",
                  std::strerror(error != 0 ? error : EIO));
 }
+
+// At a terminal every line is shown as it ends. Into a file or a pipe, output waits until
+// the dialogue would wait for input, or ends: the bytes are the same, the writes far fewer.
+bool flushEachLine = true;
 
 // Looks at the user's locale without keeping it: the rest of the program runs in the "C"
 // locale whatever the terminal uses.
@@ -67,7 +72,8 @@ void writePictureRow(std::string_view row) {
 
 void writeLineEnd() {
     std::fputc('\n', stdout);
-    checkOutput(std::fflush(stdout));
+    // Buffered output fails when the buffer is written, which the stream's error flag keeps.
+    checkOutput(flushEachLine ? std::fflush(stdout) : 0);
 }
 
 void flushOutput() {
@@ -78,17 +84,35 @@ bool outputFailed() {
     return failed;
 }
 
+void flushBeforeReading(std::FILE* input) {
+    if (!flushEachLine) {
+        // Input already there (or its end) is read without waiting; only a wait needs what
+        // was written so far to be out, since whoever writes the input may be reading it.
+        pollfd ready{fileno(input), POLLIN, 0};
+        if (ready.fd >= 0 && poll(&ready, 1, 0) == 1 && ready.revents != 0) {
+            return;
+        }
+    }
+    checkOutput(std::fflush(stdout));
+}
+
 void setUpConsole(std::optional<GlyphMode> chosen) {
     static bool done = false;
     if (done) {
         return;
     }
     done = true;
+    const bool terminal = isatty(STDOUT_FILENO) == 1;
+    if (!terminal) {
+        flushEachLine = false;
+        // Set before anything is written, as the stream requires.
+        std::setvbuf(stdout, nullptr, _IOFBF, std::size_t{1} << 16);
+    }
     if (chosen) {
         glyphMode = *chosen;
         return;
     }
-    const bool utf8Terminal = isatty(STDOUT_FILENO) == 1 && localeIsUtf8();
+    const bool utf8Terminal = terminal && localeIsUtf8();
     const GlyphChoice choice = chooseGlyphMode(std::getenv("VELMORA_GLYPHS"), utf8Terminal);
     glyphMode = choice.mode;
     if (!choice.warning.empty()) {

@@ -296,6 +296,8 @@ int runDialogue(const RunOptions& options) {
             if (options.terse) {
                 const std::string report =
                     "velmora: " + input.place() + ": " + outcome.report + "\n";
+                // What the line printed goes first, where both streams reach one file.
+                flushOutput();
                 std::fputs(report.c_str(), stderr);
             }
         }

@@ -57,7 +57,7 @@ LineOutcome runLine(const char* line, LineOutput output) {
                 }
             }
         }
-        collectGarbage();
+        collectLine();
         rebindDerivatives();
     } catch (const Interrupted&) {
         budget.end();
