@@ -55,13 +55,14 @@ fuzz:
 		-max_len=4096 -timeout=20 -rss_limit_mb=4096 -artifact_prefix=$(FUZZ_DIR)/artifacts/ \
 		-dict=fuzz/velmora.dict -print_final_stats=1
 
-# Benchmarks of one line, one scan sample and start-up, then whole runs beside bc and python3.
+# Benchmarks of one line, one scan sample and start-up, then whole runs beside bc and python3,
+# and sessions of 16,000 and 64,000 lines beside ginsh, bc and python3.
 BENCH_DIR ?= build-bench
 bench:
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON -DVELMORA_TESTS=OFF
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	VELMORA_BINARY=$(CURDIR)/$(BENCH_DIR)/velmora $(BENCH_DIR)/velmora_bench
-	bash bench/workloads.sh $(BENCH_DIR)/velmora
+	bash bench/workloads.sh $(BENCH_DIR)/velmora $(BENCH_DIR)/velmora_reference_loop
 
 # Rewrites the expected output of every golden transcript and command-line case; read the diff
 # before committing.

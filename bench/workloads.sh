@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # Times whole runs of velmora beside bc -l and python3 on three workloads: start-up and quit,
-# a 2000-line script, and a 10^6-sample trapezoid integral of sin(x)*x^2 over [0, 1].
-# Prints wall time (best of RUNS) and peak resident memory.
+# a 2000-line script, and a 10^6-sample trapezoid integral of sin(x)*x^2 over [0, 1], the last
+# also against the same sum as a compiled loop (the second argument). Prints wall time (best of
+# RUNS) and peak resident memory.
+#
+# Then the session workloads at 16,000 and 64,000 lines (SESSION_SIZES), beside ginsh, bc -l and python3 -i
+# where installed: medians of RUNS interleaved runs, the ratios to each peer, and the growth
+# exponent between the two sizes (1 is linear). A run that fails or takes longer than
+# BENCH_TIMEOUT seconds shows as "(limit)".
 set -euo pipefail
 velmora=$(realpath "$1")
+reference=${2:+$(realpath "$2")}
 runs=${RUNS:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -85,4 +92,128 @@ for w in startup script integral; do
     measure "velmora $w" "$velmora" "$w.vm"
     if command -v bc >/dev/null; then measure "bc -l $w" "bc -lq" "$w.bc"; fi
     if command -v python3 >/dev/null; then measure "python3 $w" "python3" "$w.py"; fi
+done
+if [ -n "$reference" ]; then
+    measure "compiled loop integral" "$reference" /dev/null
+    awk -v ns="$("$reference" --ns)" 'BEGIN{printf "compiled loop alone: %s ns per sample\n", ns}'
+fi
+
+# Session workloads. Names are "z" and letters, which none of the programs reserves.
+timeout_s=${BENCH_TIMEOUT:-600}
+read -r -a sizes <<<"${SESSION_SIZES:-16000 64000}"
+small=${sizes[0]} large=${sizes[1]}
+name() { # awk function source: the k-th name
+    echo 'function nm(k,  s) { s = ""; do { s = sprintf("%c", 97 + k % 26) s; k = int(k / 26) } while (k > 0); return "z" s }'
+}
+peers=(velmora)
+command -v ginsh >/dev/null && peers+=(ginsh)
+command -v bc >/dev/null && peers+=(bc)
+command -v python3 >/dev/null && peers+=(python3)
+make_session() { # workload lines program -> file
+    local w=$1 n=$2 p=$3 end="" pre=""
+    case $p in
+    velmora) end=exit ;;
+    bc) pre='scale=20' ;;
+    python3) pre='from math import sin' ;;
+    esac
+    awk -v w="$w" -v n="$n" -v p="$p" -v pre="$pre" -v end="$end" "$(name)"'
+    function out(line) { print line (p == "ginsh" ? ";" : "") }
+    BEGIN {
+        if (pre != "") print pre
+        if (w == "chain") {
+            out(nm(0) "=1")
+            for (k = 1; k < n; k++) out(nm(k) "=" nm(k - 1) "+1")
+        } else if (w == "sum") {
+            for (k = 0; k < n - 1; k++) out(nm(k) "=" k)
+            s = nm(0)
+            for (k = 1; k < 30; k++) s = s "+" nm(k)
+            out(s)
+        } else {
+            f = p == "bc" ? "s" : "sin"
+            for (k = 0; k < n; k++) out(f "(1.5)/(2+1)")
+        }
+        if (end != "") print end
+    }' >"$work/$w-$n.$p"
+}
+command_of() {
+    case $1 in
+    velmora) echo "$velmora" ;;
+    ginsh) echo ginsh ;;
+    bc) echo "bc -lq" ;;
+    python3) echo "python3 -i" ;;
+    esac
+}
+# One timed run; prints seconds, or nothing when the program failed or ran out of time.
+run_once() { # program input
+    local start end status
+    start=$EPOCHREALTIME
+    # shellcheck disable=SC2046 # the command is a program and its flags
+    timeout "$timeout_s" $(command_of "$1") <"$2" >/dev/null 2>"$work/err.txt" && status=0 || status=$?
+    end=$EPOCHREALTIME
+    # bc reports its variable limit on standard error and goes on; python3 -i writes its prompts
+    # there.
+    if [ "$status" != 0 ] || { [ "$1" = bc ] && [ -s "$work/err.txt" ]; }; then
+        return 0
+    fi
+    awk "BEGIN{printf \"%.4f\", $end - $start}"
+}
+median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR]=$1} END{if (NR) print (NR % 2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
+
+declare -A result
+for w in chain sum independent; do
+    for n in "$small" "$large"; do
+        for p in "${peers[@]}"; do make_session "$w" "$n" "$p"; done
+        declare -A times=()
+        for _ in $(seq 1 "$runs"); do
+            for p in "${peers[@]}"; do
+                # A program that failed once is not run again at this size.
+                [ "${times[$p]-}" = failed ] && continue
+                t=$(run_once "$p" "$work/$w-$n.$p")
+                if [ -z "$t" ]; then times[$p]=failed; else times[$p]="${times[$p]-} $t"; fi
+            done
+        done
+        for p in "${peers[@]}"; do
+            if [ "${times[$p]-}" = failed ]; then
+                result[$w,$n,$p]=""
+            else
+                result[$w,$n,$p]=$(echo "${times[$p]-}" | median)
+            fi
+        done
+        unset times
+    done
+done
+
+echo
+echo "session workloads: seconds, median of $runs interleaved runs"
+printf '%-12s %6s' workload lines
+for p in "${peers[@]}"; do printf ' %10s' "$p"; done
+for p in "${peers[@]:1}"; do printf ' %12s' "vm/$p"; done
+echo
+for w in chain sum independent; do
+    for n in "$small" "$large"; do
+        printf '%-12s %6s' "$w" "$n"
+        for p in "${peers[@]}"; do
+            v=${result[$w,$n,$p]}
+            printf ' %10s' "${v:-(limit)}"
+        done
+        for p in "${peers[@]:1}"; do
+            a=${result[$w,$n,velmora]} b=${result[$w,$n,$p]}
+            if [ -n "$a" ] && [ -n "$b" ]; then
+                printf ' %11.2fx' "$(awk "BEGIN{print $a / $b}")"
+            else
+                printf ' %12s' -
+            fi
+        done
+        echo
+    done
+    printf '%-12s %6s' "$w" growth
+    for p in "${peers[@]}"; do
+        a=${result[$w,$small,$p]} b=${result[$w,$large,$p]}
+        if [ -n "$a" ] && [ -n "$b" ]; then
+            printf ' %10.2f' "$(awk "BEGIN{print log($b / $a) / log($large / $small)}")"
+        else
+            printf ' %10s' -
+        fi
+    done
+    echo
 done

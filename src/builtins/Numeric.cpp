@@ -8,6 +8,7 @@
 // running with nothing left to find.
 #include "base/Interrupt.h"
 #include "builtins/Handlers.h"
+#include "builtins/CompiledScan.h"
 #include "builtins/Settings.h"
 #include "values/Arguments.h"
 #include "values/Container.h"
@@ -47,6 +48,74 @@ double valueAt(Var* f, Var* x, double t) {
     double y = realOf(f);
     sample.finish();
     return y;
+}
+
+// The samples of one formula in one scan. The first is evaluated Var by Var; when that made
+// exactly the temporaries the compiled form counts and left none behind, the others go
+// through the compiled form, which counts the same temporaries as made and reclaimed.
+class Sampler {
+public:
+    Sampler(Var* f, Var* x) : f_(f), x_(x) {}
+
+    double at(double t) {
+        if (state_ == State::compiled) {
+            pollInterrupt();
+            store(x_, t);
+            if (std::optional<double> y = compiled_->evaluate()) {
+                VarTable::instance().countReclaimed(compiled_->temporaries());
+                return *y;
+            }
+            // The error, with the same numbers and counts.
+            return valueAt(f_, x_, t);
+        }
+        if (state_ == State::plain) {
+            return valueAt(f_, x_, t);
+        }
+        state_ = State::plain;
+        VarTable& table = VarTable::instance();
+        if (fastScansEnabled() && table.earlyReclaim()) {
+            compiled_ = CompiledFormula::compile(f_, x_);
+        }
+        if (!compiled_) {
+            return valueAt(f_, x_, t);
+        }
+        const std::uint64_t hidden = table.hiddenCount();
+        const std::uint64_t collected = table.collectedCount();
+        const std::size_t size = table.size();
+        double y = valueAt(f_, x_, t);
+        const std::uint64_t made = compiled_->temporaries();
+        if (table.hiddenCount() - hidden == made && table.collectedCount() - collected == made &&
+            table.size() == size) {
+            state_ = State::compiled;
+        }
+        return y;
+    }
+
+private:
+    enum class State { first, compiled, plain };
+    Var* f_;
+    Var* x_;
+    State state_ = State::first;
+    std::optional<CompiledFormula> compiled_;
+};
+
+// What every scan sets up: the bounds converted in order, then the settings as they are now.
+struct ScanRange {
+    double t;
+    double bound;
+    double quality;
+    double step;
+    double sign;
+};
+
+ScanRange scanRange(Var* lower, Var* upper) {
+    ScanRange r{};
+    r.t = realOf(lower);
+    r.bound = realOf(upper);
+    r.quality = scanQuality;
+    r.step = (r.bound - r.t) / r.quality;
+    r.sign = r.step > 0 ? 1 : -1;
+    return r;
 }
 
 bool isSame(double a, double b) {
@@ -105,11 +174,13 @@ double refineCrossing(double lo, double hi, double quality, long long passes, do
 }
 
 // The coarse scan of "nroots" and "nintersects": test(t) is the sign being watched.
-template <typename Test> Var* scanCrossings(Var* x, double t, double bound, Test test) {
-    double quality = scanQuality;
+template <typename Test> Var* scanCrossings(Var* x, const ScanRange& range, Test test) {
+    double t = range.t;
+    const double bound = range.bound;
+    const double quality = range.quality;
+    const double step = range.step;
+    const double sign = range.sign;
     long long passes = passLimit(scanDepth);
-    double step = (bound - t) / quality;
-    double sign = step > 0 ? 1 : -1;
     x->setKind(ValueKind::real);
     bool s0 = test(t);
     Vec* result = newHiddenVec();
@@ -134,23 +205,23 @@ template <typename Test> Var* scanCrossings(Var* x, double t, double bound, Test
 
 // The turning point between lo and hi, refined by the passes; the Real to report is lo - d
 // as the last pass left them.
-double refineTurn(Var* f, Var* x, double lo, double hi, double quality, long long passes,
+double refineTurn(Sampler& f, double lo, double hi, double quality, long long passes,
                   double sign) {
     double d = (hi - lo) / quality;
     for (long long pass = 0; pass < passes; ++pass) {
         double oldLo = lo;
         double oldHi = hi;
         double oldD = d;
-        double p = valueAt(f, x, lo);
+        double p = f.at(lo);
         lo = lo + d;
-        double q = valueAt(f, x, lo);
+        double q = f.at(lo);
         while (d > 0 && lo + d * sign < hi) {
             double next = lo + d;
             if (next == lo) {
                 break;
             }
             lo = next;
-            double r = valueAt(f, x, lo);
+            double r = f.at(lo);
             bool turned = (p < q) != (q < r);
             p = q;
             q = r;
@@ -178,10 +249,11 @@ Var* nderHandler(Var* argument) {
     double h = stepSize;
     double t = realOf(point);
     x->setKind(ValueKind::real);
-    double y0 = valueAt(f, x, t);
-    double y1 = valueAt(f, x, t + h);
+    Sampler sample(f, x);
+    double y0 = sample.at(t);
+    double y1 = sample.at(t + h);
     double wide = 10 * h;
-    double y2 = valueAt(f, x, wide + t);
+    double y2 = sample.at(wide + t);
     double d1 = (y1 - y0) / h;
     double d2 = (y2 - y0) / wide;
     return newRealVar(d1 - (d2 - d1) * kOneNinth);
@@ -191,20 +263,20 @@ Var* nintHandler(Var* argument) {
     List* items = argumentList(nintHandler, argument, 4);
     Var* f = items->items[0];
     Var* x = items->items[1];
-    Var* lower = items->items[2];
-    Var* upper = items->items[3];
-    double t = realOf(lower);
-    double bound = realOf(upper);
+    const ScanRange range = scanRange(items->items[2], items->items[3]);
+    double t = range.t;
+    const double bound = range.bound;
+    const double step = range.step;
+    const double sign = range.sign;
     double h = stepSize;
-    double step = (bound - t) / scanQuality;
-    double sign = step > 0 ? 1 : -1;
     x->setKind(ValueKind::real);
-    double prev = valueAt(f, x, t);
+    Sampler sample(f, x);
+    double prev = sample.at(t);
     double sum = 0;
     // A tolerance of zero or more stops the sum within the Q panels asked for (one more for
     // rounding). A negative one carries it past b by its size, which for a huge one never
     // ends: past as many panels again, the sum stops.
-    double panelLimit = 2 * std::ceil(std::fabs(scanQuality)) + 2;
+    double panelLimit = 2 * std::ceil(std::fabs(range.quality)) + 2;
     double panels = 0;
     for (;;) {
         // The tolerance decides where b is; an infinite one cannot, and a NaN decides nothing.
@@ -224,7 +296,7 @@ Var* nintHandler(Var* argument) {
             break;
         }
         t = next;
-        double y = valueAt(f, x, t);
+        double y = sample.at(t);
         sum = (y - prev) * step * 0.5 + (prev * step + sum);
         prev = y;
     }
@@ -235,9 +307,9 @@ Var* nrootsHandler(Var* argument) {
     List* items = argumentList(nrootsHandler, argument, 4);
     Var* f = items->items[0];
     Var* x = items->items[1];
-    double t = realOf(items->items[2]);
-    double bound = realOf(items->items[3]);
-    return scanCrossings(x, t, bound, [f, x](double at) { return valueAt(f, x, at) > 0; });
+    const ScanRange range = scanRange(items->items[2], items->items[3]);
+    Sampler sample(f, x);
+    return scanCrossings(x, range, [&sample](double at) { return sample.at(at) > 0; });
 }
 
 Var* nintersectsHandler(Var* argument) {
@@ -245,11 +317,12 @@ Var* nintersectsHandler(Var* argument) {
     Var* f = items->items[0];
     Var* g = items->items[1];
     Var* x = items->items[2];
-    double t = realOf(items->items[3]);
-    double bound = realOf(items->items[4]);
-    return scanCrossings(x, t, bound, [f, g, x](double at) {
-        double fv = valueAt(f, x, at);
-        return fv > valueAt(g, x, at);
+    const ScanRange range = scanRange(items->items[3], items->items[4]);
+    Sampler sampleF(f, x);
+    Sampler sampleG(g, x);
+    return scanCrossings(x, range, [&sampleF, &sampleG](double at) {
+        double fv = sampleF.at(at);
+        return fv > sampleG.at(at);
     });
 }
 
@@ -257,16 +330,18 @@ Var* nextremaHandler(Var* argument) {
     List* items = argumentList(nextremaHandler, argument, 4);
     Var* f = items->items[0];
     Var* x = items->items[1];
-    double t = realOf(items->items[2]);
-    double bound = realOf(items->items[3]);
-    double quality = scanQuality;
+    const ScanRange range = scanRange(items->items[2], items->items[3]);
+    double t = range.t;
+    const double bound = range.bound;
+    const double quality = range.quality;
+    const double step = range.step;
+    const double sign = range.sign;
     long long passes = passLimit(scanDepth);
-    double step = (bound - t) / quality;
-    double sign = step > 0 ? 1 : -1;
     x->setKind(ValueKind::real);
-    double y0 = valueAt(f, x, t);
+    Sampler sample(f, x);
+    double y0 = sample.at(t);
     t = t + step;
-    double y1 = valueAt(f, x, t);
+    double y1 = sample.at(t);
     Vec* result = newHiddenVec();
     if (!(step > 0)) {
         return result->owner;
@@ -277,9 +352,9 @@ Var* nextremaHandler(Var* argument) {
             break;
         }
         t = next;
-        double y2 = valueAt(f, x, t);
+        double y2 = sample.at(t);
         if ((y0 < y1) != (y1 < y2)) {
-            double turn = refineTurn(f, x, t - 2 * step, t, quality, passes, sign);
+            double turn = refineTurn(sample, t - 2 * step, t, quality, passes, sign);
             result->append(newRealVar(turn));
         }
         y0 = y1;
@@ -302,9 +377,11 @@ Var* testderHandler(Var* argument) {
     call->append(f);
     call->append(x);
     call->append(point->owner);
-    double t = realOf(lower);
-    double bound = realOf(upper);
-    double step = (bound - t) / scanQuality;
+    const ScanRange range = scanRange(lower, upper);
+    double t = range.t;
+    const double bound = range.bound;
+    const double step = range.step;
+    Sampler sampleG(g, x);
     double samples = 0;
     for (;;) {
         if (std::isnan(t) || std::isnan(bound)) {
@@ -318,7 +395,7 @@ Var* testderHandler(Var* argument) {
         ScanSample derivativeSample;
         double nd = realOf(nderHandler(call->owner));
         derivativeSample.finish();
-        double gv = valueAt(g, x, t);
+        double gv = sampleG.at(t);
         double diff = nd - gv;
         if (std::fabs(roundToSingle(diff)) > kAgreement) {
             double rel = nd > gv ? (gv - nd) / nd : diff / gv;

@@ -247,11 +247,12 @@ void rebindDerivatives() {
     if (der == nullptr || bigDer == nullptr) {
         return;
     }
-    for (Var* v = VarTable::instance().head(); v != nullptr; v = VarTable::next(v)) {
+    // Every other node was rebound after its own line.
+    VarTable::instance().forEachChangedVar([der, bigDer](Var* v) {
         if (Exp* e = dynCast<Exp>(v->value.get()); e != nullptr && e->function == bigDer) {
             e->function = der;
         }
-    }
+    });
 }
 
 } // namespace velmora

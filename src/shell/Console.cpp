@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <langinfo.h>
+#include <poll.h>
 #include <string>
 #include <unistd.h>
 
@@ -12,6 +13,9 @@ namespace velmora {
 namespace {
 
 GlyphMode glyphMode = GlyphMode::cp437;
+// At a terminal every line is shown as it ends. Into a file or a pipe, output waits until
+// the dialogue would wait for input, or ends: the bytes are the same, the writes far fewer.
+bool flushEachLine = true;
 
 // Looks at the user's locale without keeping it: the rest of the program runs in the "C"
 // locale whatever the terminal uses.
@@ -53,10 +57,24 @@ void writePictureRow(std::string_view row) {
 
 void writeLineEnd() {
     std::fputc('\n', stdout);
-    std::fflush(stdout);
+    if (flushEachLine) {
+        std::fflush(stdout);
+    }
 }
 
 void flushOutput() {
+    std::fflush(stdout);
+}
+
+void flushBeforeReading(std::FILE* input) {
+    if (!flushEachLine) {
+        // Input already there (or its end) is read without waiting; only a wait needs what
+        // was written so far to be out, since whoever writes the input may be reading it.
+        pollfd ready{fileno(input), POLLIN, 0};
+        if (ready.fd >= 0 && poll(&ready, 1, 0) == 1 && ready.revents != 0) {
+            return;
+        }
+    }
     std::fflush(stdout);
 }
 
@@ -66,11 +84,17 @@ void setUpConsole(std::optional<GlyphMode> chosen) {
         return;
     }
     done = true;
+    const bool terminal = isatty(STDOUT_FILENO) == 1;
+    if (!terminal) {
+        flushEachLine = false;
+        // Set before anything is written, as the stream requires.
+        std::setvbuf(stdout, nullptr, _IOFBF, std::size_t{1} << 16);
+    }
     if (chosen) {
         glyphMode = *chosen;
         return;
     }
-    const bool utf8Terminal = isatty(STDOUT_FILENO) == 1 && localeIsUtf8();
+    const bool utf8Terminal = terminal && localeIsUtf8();
     const GlyphChoice choice = chooseGlyphMode(std::getenv("VELMORA_GLYPHS"), utf8Terminal);
     glyphMode = choice.mode;
     if (!choice.warning.empty()) {

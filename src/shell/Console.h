@@ -2,6 +2,7 @@
 
 #include "shell/Glyphs.h"
 
+#include <cstdio>
 #include <optional>
 #include <string_view>
 
@@ -11,13 +12,16 @@ namespace velmora {
 // for the terminal they reach.
 void writeText(std::string_view text);
 void writePictureRow(std::string_view row);
-// A newline, then a flush: the end of every output line.
+// The end of every output line: a newline, flushed at once when output is a terminal.
 void writeLineEnd();
 void flushOutput();
+// Before a read from input: flushes unless output is not a terminal and the read will not wait.
+void flushBeforeReading(std::FILE* input);
 
 // Decides once, at start-up, how picture rows are shown (see GlyphMode): the command line's
 // choice, else VELMORA_GLYPHS, whose value it reports on standard error when it does not
-// understand it, else the terminal. Until it runs, rows are written as bytes.
+// understand it, else the terminal. Until it runs, rows are written as bytes and every line is
+// flushed as it ends.
 void setUpConsole(std::optional<GlyphMode> chosen = std::nullopt);
 GlyphMode consoleGlyphMode();
 

@@ -248,6 +248,8 @@ int runDialogue(const RunOptions& options) {
             if (options.terse) {
                 const std::string report =
                     "velmora: " + input.place() + ": " + outcome.report + "\n";
+                // What the line printed goes first, where both streams reach one file.
+                flushOutput();
                 std::fputs(report.c_str(), stderr);
             }
         }
@@ -255,6 +257,7 @@ int runDialogue(const RunOptions& options) {
     if (!options.quiet) {
         printStatistics();
     }
+    flushOutput();
     return failed && !options.sources.empty() ? 1 : 0;
 }
 

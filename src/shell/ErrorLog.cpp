@@ -47,7 +47,7 @@ void repairVars() { VarTable::instance().repairVars(); }
 void reportError(Error err) {
     repairVars();
     log().push_back(reportLine(err));
-    collectGarbage();
+    collectLine();
     rebindDerivatives();
 }
 

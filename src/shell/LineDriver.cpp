@@ -55,7 +55,7 @@ LineOutcome runLine(const char* line, LineOutput output) {
                 }
             }
         }
-        collectGarbage();
+        collectLine();
         rebindDerivatives();
     } catch (const Interrupted&) {
         abandonLine();

@@ -195,7 +195,7 @@ bool LineReader::readLine(std::string_view prompt, std::string& line) {
     bool read = false;
     if (!editing_) {
         writeText(prompt);
-        flushOutput();
+        flushBeforeReading(input_);
         read = readPlain(line);
     } else {
         read = readEdited(prompt, line);

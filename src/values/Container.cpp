@@ -77,8 +77,7 @@ void Container::toText(Text& out) {
 
 void Container::mark(MarkStack& stack) {
     for (Var* item : items) {
-        if (!item->isMarked()) {
-            item->flags |= marked;
+        if (item->markOnce()) {
             stack.push_back(item);
         }
     }

@@ -133,8 +133,7 @@ void Exp::toText(Text& out) {
 }
 
 void Exp::mark(MarkStack& stack) {
-    if (argument != nullptr && !argument->isMarked()) {
-        argument->flags |= marked;
+    if (argument != nullptr && argument->markOnce()) {
         stack.push_back(argument);
     }
 }

@@ -21,7 +21,7 @@ public:
     virtual Vec* asVec();
     virtual void copyInto(Var* target);
     virtual void toText(Text& out);
-    // Sets `marked` on every directly referenced Var not yet marked and pushes it on the stack.
+    // Marks every directly referenced Var not yet marked and pushes it on the stack.
     virtual void mark(MarkStack& stack);
     virtual bool isConstant();
     virtual int compare(Var* other);

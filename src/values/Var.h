@@ -8,7 +8,8 @@
 
 namespace velmora {
 
-enum VarFlags : std::uint8_t { named = 1, hidden = 2, marked = 4 };
+// `replaced` is the table's own: the Var is on its list of old Vars whose value a line replaced.
+enum VarFlags : std::uint8_t { named = 1, hidden = 2, replaced = 8 };
 enum MapFlags : int { postOrder = 1, skipNamed = 2 };
 
 // A variable cell: the user's named variables, hidden temporaries, container items and
@@ -18,6 +19,11 @@ struct Var {
     std::unique_ptr<Value> value;
     std::uint8_t flags = hidden;
 
+private:
+    // The collection that last marked this Var; see isMarked.
+    std::uint32_t mark_ = 0;
+
+public:
     Var();
     ~Var();
     Var(const Var&) = delete;
@@ -33,7 +39,16 @@ struct Var {
     // Replaces the value by one built elsewhere, as setKind does, and returns it.
     Value* adopt(std::unique_ptr<Value> replacement);
     bool isNamed() const { return (flags & named) != 0; }
-    bool isMarked() const { return (flags & marked) != 0; }
+    // Marked by the running collection. Each collection counts on, so no pass clears old marks.
+    bool isMarked() const { return mark_ == markEpoch_; }
+    // Marks the Var; false when it already was.
+    bool markOnce() {
+        if (mark_ == markEpoch_) {
+            return false;
+        }
+        mark_ = markEpoch_;
+        return true;
+    }
 
     bool isConstant();
     Var* map(MapCallback callback, int mapFlags);
@@ -41,8 +56,9 @@ struct Var {
 
 private:
     friend class VarTable;
-    Var* prev_ = nullptr;
-    Var* next_ = nullptr;
+    static inline std::uint32_t markEpoch_ = 1;
+    // The Var's place in the table, kept up to date as the table is compacted.
+    std::size_t index_ = 0;
     std::uint64_t serial_ = 0;
     std::uint64_t hiddenNumber_ = 0;
 };

@@ -8,6 +8,8 @@
 #include "values/String.h"
 #include "values/Var.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,42 +31,44 @@ VarTable& VarTable::instance() {
     return table;
 }
 
-// VELMORA_EARLY_RECLAIM=0 keeps every temporary until the end of its line: the test of early
-// reclaim compares the output both ways.
+// VELMORA_EARLY_RECLAIM=0 keeps every temporary until the end of its line, and
+// VELMORA_YOUNG_COLLECTION=0 collects the whole table after every line: their tests compare the
+// output both ways. VELMORA_YOUNG_COLLECTION=check compares every young collection with the
+// whole one.
 VarTable::VarTable() {
-    const char* setting = std::getenv("VELMORA_EARLY_RECLAIM");
-    earlyReclaim_ = setting == nullptr || std::strcmp(setting, "0") != 0;
+    auto isOff = [](const char* variable) {
+        const char* setting = std::getenv(variable);
+        return setting != nullptr && std::strcmp(setting, "0") == 0;
+    };
+    earlyReclaim_ = !isOff("VELMORA_EARLY_RECLAIM");
+    youngCollection_ = !isOff("VELMORA_YOUNG_COLLECTION");
+    const char* young = std::getenv("VELMORA_YOUNG_COLLECTION");
+    checkYoung_ = young != nullptr && std::strcmp(young, "check") == 0;
 }
 
 VarTable::~VarTable() {
-    Var* v = head_;
-    while (v != nullptr) {
-        Var* following = v->next_;
+    for (Var* v : vars_) {
         delete v;
-        v = following;
     }
 }
 
-Var* VarTable::next(const Var* v) { return v->next_; }
+Var* VarTable::next(const Var* v) {
+    const std::vector<Var*>& vars = instance().vars_;
+    return v->index_ + 1 < vars.size() ? vars[v->index_ + 1] : nullptr;
+}
 
 Var* VarTable::appendVar(std::unique_ptr<Var> owned) {
+    owned->index_ = vars_.size();
+    vars_.push_back(owned.get());
     Var* v = owned.release();
     v->serial_ = ++serial_;
-    v->prev_ = tail_;
-    if (tail_ != nullptr) {
-        tail_->next_ = v;
-    } else {
-        head_ = v;
-    }
-    tail_ = v;
-    ++size_;
     return v;
 }
 
-void VarTable::unlink(Var* v) {
-    (v->prev_ != nullptr ? v->prev_->next_ : head_) = v->next_;
-    (v->next_ != nullptr ? v->next_->prev_ : tail_) = v->prev_;
-    --size_;
+std::size_t VarTable::indexOfSerial(std::uint64_t serial) const {
+    auto it = std::lower_bound(vars_.begin(), vars_.end(), serial,
+                               [](const Var* v, std::uint64_t s) { return v->serial_ < s; });
+    return static_cast<std::size_t>(it - vars_.begin());
 }
 
 // The named index holds, for its key, the earliest Var in table order; the answer is the
@@ -74,7 +78,7 @@ void VarTable::unlink(Var* v) {
 Var* VarTable::findVar(const char* text) const {
     if (*text == '\0') {
         // The lookup has always let the empty text match the first Var.
-        return head_;
+        return head();
     }
     Var* best = nullptr;
     auto consider = [&best](Var* v) {
@@ -89,7 +93,8 @@ Var* VarTable::findVar(const char* text) const {
     if (std::uint64_t n = hiddenNumberOf(text); n != 0) {
         // Only typed text names a hidden Var: the build keeps its own. Numbers grow along the
         // table, so the scan from the tail stops at the first smaller one.
-        for (Var* v = tail_; v != nullptr; v = v->prev_) {
+        for (std::size_t i = vars_.size(); i-- > 0;) {
+            Var* v = vars_[i];
             if (v->hiddenNumber_ == n && v->name.equals(text)) {
                 consider(v);
                 break;
@@ -116,7 +121,7 @@ Var* VarTable::newHiddenVar(ValueKind kind) {
     // before its recursion is deep enough to stop. Far above what a line needs: a scan of a
     // million samples that keeps every temporary stays below it.
     constexpr std::size_t kLineBudget = 4000000;
-    if (size_ > lineStart_ && size_ - lineStart_ >= kLineBudget) {
+    if (vars_.size() > lineStart_ && vars_.size() - lineStart_ >= kLineBudget) {
         throw Error(ErrorCode::custom, kMsgOutOfMemory, nullptr);
     }
     Var* v = appendVar(std::make_unique<Var>());
@@ -137,10 +142,12 @@ Var* VarTable::newHiddenVar(ValueKind kind) {
     return v;
 }
 
+// Only a Var in the making lacks a value, and a value is never taken without a replacement,
+// so the Vars older than the line all have theirs.
 void VarTable::repairVars() {
-    for (Var* v = head_; v != nullptr; v = v->next_) {
-        if (!v->value) {
-            v->setKind(ValueKind::real);
+    for (std::size_t i = youngStart_; i < vars_.size(); ++i) {
+        if (!vars_[i]->value) {
+            vars_[i]->setKind(ValueKind::real);
         }
     }
 }
@@ -149,9 +156,32 @@ void VarTable::retireValue(const Var* v, std::unique_ptr<Value> value) {
     retired_.push_back(Retired{v->serial_, std::move(value)});
 }
 
+// Called before v's value is replaced. The line's collection traces from v; if the old value
+// was the only way to some old hidden Var, that Var is garbage now, which only the whole
+// collection finds.
 void VarTable::noteReplaced(Var* v) {
     if (!samples_.empty() && v->serial_ < samples_.back().firstSerial) {
         samples_.back().replaced.push_back(v);
+    }
+    if (v->serial_ >= youngSerial_) {
+        return;
+    }
+    if ((v->flags & replaced) == 0) {
+        v->flags |= replaced;
+        replaced_.push_back(v);
+    }
+    if (oldGraphCut_ || !v->value) {
+        return;
+    }
+    auto isOldHidden = [this](const Var* w) {
+        return w != nullptr && !w->isNamed() && w->serial_ < youngSerial_;
+    };
+    Value* old = v->value.get();
+    if (isContainer(old)) {
+        const std::vector<Var*>& items = static_cast<Container*>(old)->items;
+        oldGraphCut_ = std::any_of(items.begin(), items.end(), isOldHidden);
+    } else if (Exp* e = dynCast<Exp>(old)) {
+        oldGraphCut_ = isOldHidden(e->argument);
     }
 }
 
@@ -175,42 +205,15 @@ void VarTable::endSample(bool reclaim) {
 
 void VarTable::reclaimSample(Sample& sample) {
     const std::uint64_t first = sample.firstSerial;
-    if (tail_ == nullptr || tail_->serial_ < first) {
+    // The sample's Vars are the tail of the table.
+    const std::size_t oldest = indexOfSerial(first);
+    if (oldest == vars_.size()) {
         return;
     }
-    // The sample's Vars are the tail of the table.
-    Var* oldest = tail_;
-    while (oldest->prev_ != nullptr && oldest->prev_->serial_ >= first) {
-        oldest = oldest->prev_;
-    }
     MarkStack stack;
-    for (Var* v = oldest; v != nullptr; v = v->next_) {
-        v->flags = static_cast<std::uint8_t>(v->flags & ~marked);
-    }
-    // Old Vars reached on the way are marked but not entered: they reach only what existed
-    // before the sample, apart from those the sample replaced, which are roots.
-    auto trace = [&stack, first] {
-        while (!stack.empty()) {
-            Var* v = stack.back();
-            stack.pop_back();
-            if (v->serial_ >= first && v->value) {
-                v->value->mark(stack);
-            }
-        }
-    };
-    for (Var* root : sample.replaced) {
-        if (root->value) {
-            root->value->mark(stack);
-            trace();
-        }
-    }
-    for (Var* v = oldest; v != nullptr; v = v->next_) {
-        if (v->isNamed() && !v->isMarked()) {
-            v->flags |= marked;
-            v->value->mark(stack);
-            trace();
-        }
-    }
+    newMarkEpoch();
+    // Old Vars reach only what existed before the sample, apart from those it replaced.
+    markTail(oldest, sample.replaced, stack);
     sweepFrom(oldest);
     // Values the sample replaced in its own Vars cannot be read by anyone any more.
     std::size_t kept = sample.firstRetired;
@@ -224,17 +227,21 @@ void VarTable::reclaimSample(Sample& sample) {
 
 void VarTable::releaseRetiredValues() { retired_.clear(); }
 
-void VarTable::collectGarbage() {
-    releaseRetiredValues();
-    for (Var* v = head_; v != nullptr; v = v->next_) {
-        v->flags = static_cast<std::uint8_t>(v->flags & ~marked);
+void VarTable::newMarkEpoch() {
+    if (++Var::markEpoch_ == 0) {
+        // After four billion collections the count starts again, from marks cleared by hand.
+        for (Var* v : vars_) {
+            v->mark_ = 0;
+        }
+        Var::markEpoch_ = 1;
     }
-    MarkStack stack;
-    for (Var* root = head_; root != nullptr; root = root->next_) {
-        if (!root->isNamed() || root->isMarked()) {
+}
+
+void VarTable::markFromRoots(MarkStack& stack) {
+    for (Var* root : vars_) {
+        if (!root->isNamed() || !root->markOnce()) {
             continue;
         }
-        root->flags |= marked;
         stack.push_back(root);
         while (!stack.empty()) {
             Var* v = stack.back();
@@ -244,29 +251,150 @@ void VarTable::collectGarbage() {
             }
         }
     }
-    sweepFrom(head_);
-    lineStart_ = size_;
 }
 
-// Destroys every unmarked Var from first to the tail, counting each as collected.
-void VarTable::sweepFrom(Var* first) {
-    Var* v = first;
-    while (v != nullptr) {
-        Var* following = v->next_;
-        if (!v->isMarked()) {
-            unlink(v);
-            forget(v);
-            ++collectedCount_;
-            delete v;
+// Marks what the named Vars of the tail from index first, and the values of the older Vars in
+// roots, reach within that tail. Older Vars reached on the way are marked but not entered.
+void VarTable::markTail(std::size_t first, const std::vector<Var*>& roots, MarkStack& stack) {
+    if (first >= vars_.size()) {
+        return;
+    }
+    const std::uint64_t firstSerial = vars_[first]->serial_;
+    auto trace = [&stack, firstSerial] {
+        while (!stack.empty()) {
+            Var* v = stack.back();
+            stack.pop_back();
+            if (v->serial_ >= firstSerial && v->value) {
+                v->value->mark(stack);
+            }
         }
-        v = following;
+    };
+    for (Var* root : roots) {
+        if (root->value) {
+            root->value->mark(stack);
+            trace();
+        }
+    }
+    for (std::size_t i = first; i < vars_.size(); ++i) {
+        Var* v = vars_[i];
+        if (v->isNamed() && v->markOnce()) {
+            if (v->value) {
+                v->value->mark(stack);
+            }
+            trace();
+        }
+    }
+}
+
+// Every old Var is reachable (the last collection left only such, and no path to one was cut),
+// and an old Var refers to a young one only through a value the line gave it: so the young
+// survivors are what the named young Vars and the replaced values reach.
+void VarTable::collectYoung(MarkStack& stack) { markTail(youngStart_, replaced_, stack); }
+
+void VarTable::collectLine() {
+    releaseRetiredValues();
+    const bool tainted = taintEpoch_ != lineTaint_;
+    if (!youngCollection_ || tainted || oldGraphCut_) {
+        collectGarbage();
+        return;
+    }
+    MarkStack stack;
+    if (checkYoung_) {
+        checkYoungCollection(stack);
+    }
+    newMarkEpoch();
+    collectYoung(stack);
+    changedAll_ = false;
+    changedOld_ = replaced_;
+    for (Var* v : replaced_) {
+        v->flags = static_cast<std::uint8_t>(v->flags & ~replaced);
+    }
+    sweepFrom(youngStart_);
+    changedStart_ = youngStart_;
+    finishCollection();
+}
+
+void VarTable::collectGarbage() {
+    releaseRetiredValues();
+    newMarkEpoch();
+    MarkStack stack;
+    markFromRoots(stack);
+    changedAll_ = true;
+    changedOld_.clear();
+    for (Var* v : replaced_) {
+        v->flags = static_cast<std::uint8_t>(v->flags & ~replaced);
+    }
+    sweepFrom(0);
+    finishCollection();
+}
+
+// Aborts unless the young marking leaves exactly the Vars unmarked that the whole one leaves.
+void VarTable::checkYoungCollection(MarkStack& stack) {
+    newMarkEpoch();
+    markFromRoots(stack);
+    std::vector<Var*> whole;
+    for (Var* v : vars_) {
+        if (!v->isMarked()) {
+            whole.push_back(v);
+        }
+    }
+    newMarkEpoch();
+    collectYoung(stack);
+    std::vector<Var*> young;
+    for (std::size_t i = youngStart_; i < vars_.size(); ++i) {
+        if (!vars_[i]->isMarked()) {
+            young.push_back(vars_[i]);
+        }
+    }
+    if (young != whole) {
+        std::fprintf(stderr, "young collection destroys %zu Vars where the whole one destroys %zu\n",
+                     young.size(), whole.size());
+        std::abort();
+    }
+}
+
+// The next line's Vars are young.
+void VarTable::finishCollection() {
+    replaced_.clear();
+    oldGraphCut_ = false;
+    lineTaint_ = taintEpoch_;
+    youngStart_ = vars_.size();
+    youngSerial_ = serial_ + 1;
+    lineStart_ = vars_.size();
+}
+
+// Destroys every unmarked Var from index first to the end, counting each as collected, and
+// closes the gaps in creation order.
+void VarTable::sweepFrom(std::size_t first) {
+    std::vector<std::string> lostNames;
+    std::size_t kept = first;
+    for (std::size_t i = first; i < vars_.size(); ++i) {
+        Var* v = vars_[i];
+        if (v->isMarked()) {
+            v->index_ = kept;
+            vars_[kept++] = v;
+            continue;
+        }
+        forget(v, lostNames);
+        ++collectedCount_;
+        delete v;
+    }
+    vars_.resize(kept);
+    // A named Var swept after its flag was changed by hand hands its name to the next one.
+    for (const std::string& name : lostNames) {
+        for (Var* other : vars_) {
+            if (other->hiddenNumber_ == 0 && other->name.str() == name) {
+                namedIndex_.emplace(name, other);
+                break;
+            }
+        }
     }
 }
 
 // Removes the index entry of a Var about to be destroyed. Named Vars are roots, so a hidden
 // number is normally all there is to forget; the named entry goes only after a flag was changed
-// by hand.
-void VarTable::forget(Var* v) {
+// by hand: the name is then looked up again once the sweep is over.
+void VarTable::forget(Var* v, std::vector<std::string>& lostNames) {
     if (v->hiddenNumber_ != 0) {
         return;
     }
@@ -275,12 +403,7 @@ void VarTable::forget(Var* v) {
         return;
     }
     namedIndex_.erase(it);
-    for (Var* other = head_; other != nullptr; other = other->next_) {
-        if (other->hiddenNumber_ == 0 && other->name.equals(v->name)) {
-            namedIndex_.emplace(other->name.str(), other);
-            return;
-        }
-    }
+    lostNames.push_back(v->name.str());
 }
 
 void VarTable::createConstants() {
@@ -307,5 +430,7 @@ Var* newRealVar(double number) {
 }
 
 void collectGarbage() { VarTable::instance().collectGarbage(); }
+
+void collectLine() { VarTable::instance().collectLine(); }
 
 } // namespace velmora

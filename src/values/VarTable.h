@@ -32,12 +32,27 @@ public:
     Var* newHiddenVar(ValueKind kind = ValueKind::real);
     void repairVars();
 
-    // Mark from the named Vars, sweep the rest.
+    // Marks from every named Var and sweeps the whole table: every Var that no named Var
+    // reaches is destroyed.
     void collectGarbage();
+    // The collection after a line, with the same survivors and counts. Where the line changed
+    // nothing old but the values of some Vars ("set" and rewriting change structures in place),
+    // and replaced no value that reached an old hidden Var, only what the line made is traced
+    // and swept (a young collection). It relies on every such change going through those
+    // hooks; code that changes old structures otherwise (tests building graphs by hand) calls
+    // collectGarbage.
+    void collectLine();
+    // Calls visit for every Var that the last collected line made or changed: after a young
+    // collection the Vars made since the collection before it and the older ones whose value it
+    // replaced, after a whole one every Var.
+    template <typename Visit> void forEachChangedVar(Visit visit);
     // Frees replaced values now that no running code can still read them.
     void releaseRetiredValues();
     // Keeps a replaced value of v alive until no running code can still read it.
     void retireValue(const Var* v, std::unique_ptr<Value> value);
+    // VELMORA_YOUNG_COLLECTION=0 collects the whole table after every line: the test of young
+    // collection compares the output both ways, and with "check" each young collection.
+    void setYoungCollection(bool on) { youngCollection_ = on; }
 
     // Early reclaim during numeric scans. A sample is the evaluation of one point: once its
     // number is read, the Vars created inside it are garbage unless a named Var, or a Var older
@@ -48,12 +63,20 @@ public:
     void endSample(bool reclaim);
     // Something changed structures older than the running samples in place (rewriting, "set"):
     // those samples keep everything until the end of the line.
+    // The line's collection then looks at the whole table.
     void taintSamples() { ++taintEpoch_; }
     void setEarlyReclaim(bool on) { earlyReclaim_ = on; }
+    bool earlyReclaim() const { return earlyReclaim_; }
+    // A scan sample that made n temporaries without Vars counts them as made and reclaimed, as
+    // the sample made Var by Var would have.
+    void countReclaimed(std::uint64_t n) {
+        hiddenCount_ += n;
+        collectedCount_ += n;
+    }
 
-    Var* head() const { return head_; }
+    Var* head() const { return vars_.empty() ? nullptr : vars_.front(); }
     static Var* next(const Var* v);
-    std::size_t size() const { return size_; }
+    std::size_t size() const { return vars_.size(); }
     std::uint64_t hiddenCount() const { return hiddenCount_; }
     std::uint64_t collectedCount() const { return collectedCount_; }
 
@@ -62,14 +85,37 @@ public:
 
 private:
     Var* appendVar(std::unique_ptr<Var> v);
-    void unlink(Var* v);
-    void forget(Var* v);
+    void forget(Var* v, std::vector<std::string>& lostNames);
+    // The index of the first Var whose serial is at least the given one.
+    std::size_t indexOfSerial(std::uint64_t serial) const;
+    void newMarkEpoch();
+    void markFromRoots(MarkStack& stack);
+    void markTail(std::size_t first, const std::vector<Var*>& roots, MarkStack& stack);
+    void collectYoung(MarkStack& stack);
+    void checkYoungCollection(MarkStack& stack);
+    void finishCollection();
 
-    Var* head_ = nullptr;
-    Var* tail_ = nullptr;
-    std::size_t size_ = 0;
+    // Creation order; each Var knows its index.
+    std::vector<Var*> vars_;
     // The table's size when the running line began (after the last collection).
     std::size_t lineStart_ = 0;
+    // The Vars made since the last collection ("young") are vars_ from this index, their
+    // serials from youngSerial_.
+    std::size_t youngStart_ = 0;
+    std::uint64_t youngSerial_ = 1;
+    // Old Vars whose value was replaced since the last collection, each once.
+    std::vector<Var*> replaced_;
+    // A replaced value referred to an old hidden Var, which may now be garbage.
+    bool oldGraphCut_ = false;
+    // taintEpoch_ at the last collection.
+    std::uint64_t lineTaint_ = 0;
+    bool youngCollection_ = true;
+    bool checkYoung_ = false;
+    // What forEachChangedVar visits: the last line's young survivors from this index and the
+    // old Vars it replaced the values of, or everything.
+    std::size_t changedStart_ = 0;
+    std::vector<Var*> changedOld_;
+    bool changedAll_ = true;
     std::uint64_t serial_ = 0;
     std::uint64_t hiddenCount_ = 0;
     std::uint64_t collectedCount_ = 0;
@@ -91,12 +137,30 @@ private:
     };
     void noteReplaced(Var* v);
     void reclaimSample(Sample& sample);
-    void sweepFrom(Var* first);
+    void sweepFrom(std::size_t first);
     friend struct Var;
     std::vector<Sample> samples_;
     std::uint64_t taintEpoch_ = 0;
     bool earlyReclaim_ = true;
 };
+
+template <typename Visit> void VarTable::forEachChangedVar(Visit visit) {
+    if (changedAll_) {
+        for (std::size_t i = 0; i < vars_.size(); ++i) {
+            visit(vars_[i]);
+        }
+        return;
+    }
+    for (Var* v : changedOld_) {
+        visit(v);
+    }
+    for (Var* v : replaced_) {
+        visit(v);
+    }
+    for (std::size_t i = changedStart_; i < vars_.size(); ++i) {
+        visit(vars_[i]);
+    }
+}
 
 // One sample of a numeric scan: call finish() once its number has been read. A sample left by
 // an error reclaims nothing; the collection after the error does the work.
@@ -134,5 +198,7 @@ Exp* newHiddenExp();
 // A fresh hidden Real holding the number; returns its Var.
 Var* newRealVar(double number);
 void collectGarbage();
+// The collection after a line (VarTable::collectLine).
+void collectLine();
 
 } // namespace velmora

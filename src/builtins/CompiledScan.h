@@ -1,0 +1,51 @@
+#pragma once
+
+#include "values/Forward.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace velmora {
+
+// A formula of reals, named real variables, arithmetic and the elementary functions, flattened
+// once for a numeric scan so that a sample needs no Var per operation. It computes exactly
+// what the handlers compute, in the same order, and knows how many temporaries the Var-by-Var
+// evaluation makes, so that a scan can count them as made and collected.
+class CompiledFormula {
+public:
+    // None when f is not of that plain kind (or too large to be worth it). x is the scan
+    // variable, read at every sample like every named Var.
+    static std::optional<CompiledFormula> compile(Var* f, Var* x);
+
+    // The value for the variables' current numbers; none where the Var-by-Var evaluation
+    // would raise an error (or a variable no longer holds a Real), so that the sample goes that
+    // way and raises it.
+    std::optional<double> evaluate();
+    // The hidden Vars one Var-by-Var evaluation makes.
+    std::uint64_t temporaries() const { return temporaries_; }
+
+private:
+    enum class Op : std::uint8_t {
+        number, variable, sum, product, negate, subtract, divide, power, sin, cos, tan, csc, sec,
+        cot, asin, acos, atan, acsc, asec, acot, exp, ln, log, abs, sqrt
+    };
+    struct Step {
+        Op op;
+        // Operands of a sum or product.
+        std::uint32_t count = 0;
+        double number = 0;
+        Var* variable = nullptr;
+    };
+    friend class FormulaCompiler;
+
+    std::vector<Step> steps_;
+    std::vector<double> stack_;
+    std::uint64_t temporaries_ = 0;
+};
+
+// VELMORA_FAST_SCAN=0 evaluates every sample Var by Var: the test of compiled scans compares
+// the output both ways.
+bool fastScansEnabled();
+
+} // namespace velmora
