@@ -21,7 +21,10 @@ Var* compareOperands(Handler handler, Var* argument, bool (*holds)(int)) {
     List* args = argumentList(handler, argument, 2);
     Real* result = newHiddenReal();
     // A Var is equal to itself at once: entering it may cost as much as it holds twice over.
-    int order = args->at(0) == args->at(1) ? 0 : args->at(0)->value->compare(args->at(1));
+    // A formula is still evaluated, so its errors and its temporaries stay what they were.
+    Var* first = args->at(0);
+    bool same = first == args->at(1) && first->value->asExp() == nullptr;
+    int order = same ? 0 : first->value->compare(args->at(1));
     result->number = holds(order) ? 1.0 : 0.0;
     return result->owner;
 }
