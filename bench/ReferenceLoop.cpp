@@ -8,7 +8,9 @@
 
 namespace {
 
-double formula(double t) { return std::sin(t) * std::pow(t, 2); }
+double formula(double t) {
+    return std::sin(t) * std::pow(t, 2);
+}
 
 double integral(long samples) {
     double t = 0;

@@ -42,16 +42,16 @@ const Words& words() {
             (std::isalpha(first) != 0 ? made.functions : made.operators).push_back(name);
         }
         made.operators.insert(made.operators.end(), {"=", "<<", ">>"});
-        made.names = {"x",      "y",        "a",         "f",   "g",     "ans",    "pi",
-                      "E",      "__H1",     "__H5",      "__h0", "__RULE", "degrees",
-                      "radians", "scanquality", "scandepth", "dx", "km",   "feet",   "hour",
-                      "gb",     "inch",     "week"};
-        made.numbers = {"0",     "1",      "2",         "3",       "-1",      "0.5",
-                        "10",    "255",    "1000000",   "1e308",   "1e-308",  "0.000001",
-                        "32767", "2147483648", "99999999999999999999999", "3.14159", ".5",
-                        "1.", "16", "1000"};
-        made.strings = {"\"x\"", "\"ab\"", "\"\"", "\"x^2+1\"", "\"sin(x)\"", "\"[1,2]\"",
-                        "\"1/0\"", "\"x=x+1\""};
+        made.names = {"x",       "y",       "a",           "f",         "g",    "ans",
+                      "pi",      "E",       "__H1",        "__H5",      "__h0", "__RULE",
+                      "degrees", "radians", "scanquality", "scandepth", "dx",   "km",
+                      "feet",    "hour",    "gb",          "inch",      "week"};
+        made.numbers = {"0",       "1",        "2",     "3",          "-1",
+                        "0.5",     "10",       "255",   "1000000",    "1e308",
+                        "1e-308",  "0.000001", "32767", "2147483648", "99999999999999999999999",
+                        "3.14159", ".5",       "1.",    "16",         "1000"};
+        made.strings = {"\"x\"",      "\"ab\"",    "\"\"",    "\"x^2+1\"",
+                        "\"sin(x)\"", "\"[1,2]\"", "\"1/0\"", "\"x=x+1\""};
         return made;
     }();
     return w;
@@ -61,7 +61,9 @@ template <typename T> const T& pick(Random& rng, const std::vector<T>& from) {
     return from[rng() % from.size()];
 }
 
-bool chance(Random& rng, unsigned inTen) { return rng() % 10 < inTen; }
+bool chance(Random& rng, unsigned inTen) {
+    return rng() % 10 < inTen;
+}
 
 std::string leaf(Random& rng) {
     const Words& w = words();
@@ -127,9 +129,8 @@ std::vector<std::string> tokens(const std::string& line) {
         std::size_t end = i + 1;
         const auto ch = static_cast<unsigned char>(line[i]);
         if (std::isalnum(ch) != 0 || ch == '_' || ch == '.') {
-            while (end < line.size() &&
-                   (std::isalnum(static_cast<unsigned char>(line[end])) != 0 ||
-                    line[end] == '_' || line[end] == '.')) {
+            while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) != 0 ||
+                                         line[end] == '_' || line[end] == '.')) {
                 ++end;
             }
         } else if (ch == '"') {
@@ -261,7 +262,7 @@ std::size_t store(const std::vector<std::string>& lines, std::uint8_t* out, std:
 } // namespace
 
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
-                                              std::size_t maxSize, unsigned int seed) {
+                                               std::size_t maxSize, unsigned int seed) {
     Random rng(seed);
     if (chance(rng, 3)) {
         return LLVMFuzzerMutate(data, size, maxSize);
@@ -293,15 +294,15 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
 
 // Lines of the first input, then lines of the second: definitions of one meet uses of the other.
 extern "C" std::size_t LLVMFuzzerCustomCrossOver(const std::uint8_t* data1, std::size_t size1,
-                                                const std::uint8_t* data2, std::size_t size2,
-                                                std::uint8_t* out, std::size_t maxOutSize,
-                                                unsigned int seed) {
+                                                 const std::uint8_t* data2, std::size_t size2,
+                                                 std::uint8_t* out, std::size_t maxOutSize,
+                                                 unsigned int seed) {
     Random rng(seed);
     std::vector<std::string> first = linesOf(data1, size1);
     std::vector<std::string> second = linesOf(data2, size2);
-    std::vector<std::string> lines(first.begin(),
-                                   first.begin() + static_cast<std::ptrdiff_t>(
-                                                       first.empty() ? 0 : rng() % (first.size() + 1)));
+    std::vector<std::string> lines(
+        first.begin(), first.begin() + static_cast<std::ptrdiff_t>(
+                                           first.empty() ? 0 : rng() % (first.size() + 1)));
     const std::size_t from = second.empty() ? 0 : rng() % second.size();
     lines.insert(lines.end(), second.begin() + static_cast<std::ptrdiff_t>(from), second.end());
     return store(lines, out, maxOutSize);

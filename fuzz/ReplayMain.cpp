@@ -1,11 +1,10 @@
 // Replays inputs that once crashed the fuzzer, so the normal test run keeps them fixed.
 #include "FuzzHarness.h"
-
 #include "values/DepthGuard.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <pthread.h>

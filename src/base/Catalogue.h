@@ -3,35 +3,35 @@
 // Every text the system reports, in one list: output is compared byte for byte. Each entry is
 // CODE (an error code with its report prefix), MESSAGE (the text of a custom error) or CHECK
 // (an input check, by check code from 1).
-#define VELMORA_CATALOGUE(CODE, MESSAGE, CHECK)                                                  \
-    CODE(incorrectType, "Incorrect type: ")                                                     \
-    CODE(notANumber, "Not a number: ")                                                          \
-    CODE(custom, "")                                                                            \
-    CODE(incorrectArguments, "Incorrect arguments: ")                                           \
-    CODE(functionError, "Function error: ")                                                     \
-    CODE(dividedByZero, "Divided by zero: ")                                                    \
-    CODE(vectorSize, "Vector is not correct size: ")                                            \
-    MESSAGE(OutOfBounds, "Out of bounds")                                                       \
-    MESSAGE(RecursionTooDeep, "Recursion too deep")                                             \
-    MESSAGE(EmptyExpression, "Empty expression")                                                \
-    MESSAGE(ExpressionNotPossible, "Expression is not possible")                                \
-    MESSAGE(AbstractType, "Abstract Type only valid for Exps")                                  \
-    MESSAGE(MissingListItem, "Missing list item")                                               \
-    MESSAGE(UnknownName, "Unknown name: ")                                                      \
-    MESSAGE(CantBeAdded, "Can't be added")                                                      \
-    MESSAGE(CantAddRealsAndVectors, "Can't add reals and vectors")                              \
-    MESSAGE(NoImaginary, "No imaginary numbers (yet)")                                          \
-    MESSAGE(WrongSetArgs, "Wrong ars for 'set'")                                                \
-    MESSAGE(UnknownUnit, "Unknown unit: ")                                                      \
-    MESSAGE(NotADigit, "Not a digit in this base: ")                                            \
-    MESSAGE(NumberTooLarge, "Number too large")                                                 \
-    MESSAGE(OutOfMemory, "Out of memory")                                                       \
-    MESSAGE(InternalError, "Internal error")                                                    \
-    CHECK(NonMatchingParentheses, "Non-matching Parentheses")                                   \
-    CHECK(EmptyParentheses, "Empty Parentheses ()")                                             \
-    CHECK(NonMatchingBrackets, "Non-matching Brackets")                                         \
-    CHECK(NonMatchingQuotes, "Non-matching Quotes")                                             \
-    CHECK(EmptyQuotes, "Empty Quotes \"\"")                                                     \
+#define VELMORA_CATALOGUE(CODE, MESSAGE, CHECK)                                                    \
+    CODE(incorrectType, "Incorrect type: ")                                                        \
+    CODE(notANumber, "Not a number: ")                                                             \
+    CODE(custom, "")                                                                               \
+    CODE(incorrectArguments, "Incorrect arguments: ")                                              \
+    CODE(functionError, "Function error: ")                                                        \
+    CODE(dividedByZero, "Divided by zero: ")                                                       \
+    CODE(vectorSize, "Vector is not correct size: ")                                               \
+    MESSAGE(OutOfBounds, "Out of bounds")                                                          \
+    MESSAGE(RecursionTooDeep, "Recursion too deep")                                                \
+    MESSAGE(EmptyExpression, "Empty expression")                                                   \
+    MESSAGE(ExpressionNotPossible, "Expression is not possible")                                   \
+    MESSAGE(AbstractType, "Abstract Type only valid for Exps")                                     \
+    MESSAGE(MissingListItem, "Missing list item")                                                  \
+    MESSAGE(UnknownName, "Unknown name: ")                                                         \
+    MESSAGE(CantBeAdded, "Can't be added")                                                         \
+    MESSAGE(CantAddRealsAndVectors, "Can't add reals and vectors")                                 \
+    MESSAGE(NoImaginary, "No imaginary numbers (yet)")                                             \
+    MESSAGE(WrongSetArgs, "Wrong ars for 'set'")                                                   \
+    MESSAGE(UnknownUnit, "Unknown unit: ")                                                         \
+    MESSAGE(NotADigit, "Not a digit in this base: ")                                               \
+    MESSAGE(NumberTooLarge, "Number too large")                                                    \
+    MESSAGE(OutOfMemory, "Out of memory")                                                          \
+    MESSAGE(InternalError, "Internal error")                                                       \
+    CHECK(NonMatchingParentheses, "Non-matching Parentheses")                                      \
+    CHECK(EmptyParentheses, "Empty Parentheses ()")                                                \
+    CHECK(NonMatchingBrackets, "Non-matching Brackets")                                            \
+    CHECK(NonMatchingQuotes, "Non-matching Quotes")                                                \
+    CHECK(EmptyQuotes, "Empty Quotes \"\"")                                                        \
     CHECK(UnknownInputError, "Unknown Error in Input Text")
 
 #define VELMORA_IGNORE(name, text)
@@ -40,14 +40,17 @@ namespace velmora {
 
 #define VELMORA_CODE_ENUM(name, text) name,
 // Numbered from 1 in catalogue order.
-enum class ErrorCode : int { none, VELMORA_CATALOGUE(VELMORA_CODE_ENUM, VELMORA_IGNORE, VELMORA_IGNORE) };
+enum class ErrorCode : int {
+    none,
+    VELMORA_CATALOGUE(VELMORA_CODE_ENUM, VELMORA_IGNORE, VELMORA_IGNORE)
+};
 #undef VELMORA_CODE_ENUM
 
 // The report prefix of a code; a custom error reports its own message instead.
 constexpr const char* codeText(ErrorCode code) {
     switch (code) {
-#define VELMORA_CODE_TEXT(name, text)                                                           \
-    case ErrorCode::name:                                                                       \
+#define VELMORA_CODE_TEXT(name, text)                                                              \
+    case ErrorCode::name:                                                                          \
         return text;
         VELMORA_CATALOGUE(VELMORA_CODE_TEXT, VELMORA_IGNORE, VELMORA_IGNORE)
 #undef VELMORA_CODE_TEXT

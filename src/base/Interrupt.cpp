@@ -17,8 +17,12 @@ void raiseInterrupt() {
     throw Interrupted{};
 }
 
-InterruptibleScope::InterruptibleScope() { armed = true; }
+InterruptibleScope::InterruptibleScope() {
+    armed = true;
+}
 
-InterruptibleScope::~InterruptibleScope() { armed = false; }
+InterruptibleScope::~InterruptibleScope() {
+    armed = false;
+}
 
 } // namespace velmora

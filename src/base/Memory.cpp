@@ -55,11 +55,17 @@ void release(void* p) noexcept {
 
 } // namespace
 
-std::size_t liveBytes() { return live.load(std::memory_order_relaxed); }
+std::size_t liveBytes() {
+    return live.load(std::memory_order_relaxed);
+}
 
-std::size_t lineLimit() { return limit.load(std::memory_order_relaxed); }
+std::size_t lineLimit() {
+    return limit.load(std::memory_order_relaxed);
+}
 
-void setLineLimit(std::size_t bytes) { limit.store(bytes, std::memory_order_relaxed); }
+void setLineLimit(std::size_t bytes) {
+    limit.store(bytes, std::memory_order_relaxed);
+}
 
 std::optional<std::size_t> parseSize(const char* text) {
     std::size_t value = 0;
@@ -106,7 +112,9 @@ LineBudget::LineBudget() {
                   std::memory_order_relaxed);
 }
 
-LineBudget::~LineBudget() { end(); }
+LineBudget::~LineBudget() {
+    end();
+}
 
 void LineBudget::end() {
     if (active_) {
@@ -118,8 +126,12 @@ void LineBudget::end() {
 } // namespace velmora::memory
 
 // The replaceable global allocation functions, all counted.
-void* operator new(std::size_t size) { return velmora::memory::allocate(size, 0); }
-void* operator new[](std::size_t size) { return velmora::memory::allocate(size, 0); }
+void* operator new(std::size_t size) {
+    return velmora::memory::allocate(size, 0);
+}
+void* operator new[](std::size_t size) {
+    return velmora::memory::allocate(size, 0);
+}
 void* operator new(std::size_t size, std::align_val_t align) {
     return velmora::memory::allocate(size, static_cast<std::size_t>(align));
 }
@@ -154,20 +166,36 @@ void* operator new[](std::size_t size, std::align_val_t align, const std::nothro
         return nullptr;
     }
 }
-void operator delete(void* p) noexcept { velmora::memory::release(p); }
-void operator delete[](void* p) noexcept { velmora::memory::release(p); }
-void operator delete(void* p, std::size_t) noexcept { velmora::memory::release(p); }
-void operator delete[](void* p, std::size_t) noexcept { velmora::memory::release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { velmora::memory::release(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { velmora::memory::release(p); }
+void operator delete(void* p) noexcept {
+    velmora::memory::release(p);
+}
+void operator delete[](void* p) noexcept {
+    velmora::memory::release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    velmora::memory::release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    velmora::memory::release(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    velmora::memory::release(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    velmora::memory::release(p);
+}
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
     velmora::memory::release(p);
 }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
     velmora::memory::release(p);
 }
-void operator delete(void* p, const std::nothrow_t&) noexcept { velmora::memory::release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { velmora::memory::release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    velmora::memory::release(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    velmora::memory::release(p);
+}
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
     velmora::memory::release(p);
 }

@@ -1,9 +1,9 @@
 // Comparisons, the three assignments, and the structure operators "." and "set". The first
 // operand of a comparison decides how the two are compared; assignment targets are taken as
 // the compiler delivers them, never evaluated.
-#include "values/Arguments.h"
-#include "builtins/Handlers.h"
 #include "base/Error.h"
+#include "builtins/Handlers.h"
+#include "values/Arguments.h"
 #include "values/Container.h"
 #include "values/Real.h"
 #include "values/Var.h"

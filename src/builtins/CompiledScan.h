@@ -27,8 +27,31 @@ public:
 
 private:
     enum class Op : std::uint8_t {
-        number, variable, sum, product, negate, subtract, divide, power, sin, cos, tan, csc, sec,
-        cot, asin, acos, atan, acsc, asec, acot, exp, ln, log, abs, sqrt
+        number,
+        variable,
+        sum,
+        product,
+        negate,
+        subtract,
+        divide,
+        power,
+        sin,
+        cos,
+        tan,
+        csc,
+        sec,
+        cot,
+        asin,
+        acos,
+        atan,
+        acsc,
+        asec,
+        acot,
+        exp,
+        ln,
+        log,
+        abs,
+        sqrt
     };
     struct Step {
         Op op;

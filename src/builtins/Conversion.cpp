@@ -1,8 +1,8 @@
 // Kind conversions, number bases and fractions.
-#include "values/Arguments.h"
+#include "base/Error.h"
 #include "builtins/Handlers.h"
 #include "compiler/FunctionRegistry.h"
-#include "base/Error.h"
+#include "values/Arguments.h"
 #include "values/Container.h"
 #include "values/Exp.h"
 #include "values/Real.h"
@@ -81,16 +81,22 @@ Var* fractionExp(double numerator, double denominator) {
 
 } // namespace
 
-Var* torealHandler(Var* argument) { return soleArgument(torealHandler, argument)->asReal()->owner; }
+Var* torealHandler(Var* argument) {
+    return soleArgument(torealHandler, argument)->asReal()->owner;
+}
 
 Var* tostringHandler(Var* argument) {
     return soleArgument(tostringHandler, argument)->asString()->owner;
 }
 
-Var* tolistHandler(Var* argument) { return soleArgument(tolistHandler, argument)->asList()->owner; }
+Var* tolistHandler(Var* argument) {
+    return soleArgument(tolistHandler, argument)->asList()->owner;
+}
 
 // Also the vector bracket "__MAKEVEC__"; errors name "tovec", which is registered first.
-Var* tovecHandler(Var* argument) { return soleArgument(tovecHandler, argument)->asVec()->owner; }
+Var* tovecHandler(Var* argument) {
+    return soleArgument(tovecHandler, argument)->asVec()->owner;
+}
 
 Var* toexpHandler(Var* argument) {
     Value* value = soleArgument(toexpHandler, argument);

@@ -1,10 +1,10 @@
 // The named elementary functions and "setmode". Every numeric handler converts its operand on
 // demand and returns a fresh hidden Real; none changes its argument.
-#include "values/Arguments.h"
-#include "builtins/Handlers.h"
-#include "builtins/Settings.h"
 #include "base/Error.h"
+#include "builtins/Handlers.h"
 #include "builtins/Random.h"
+#include "builtins/Settings.h"
+#include "values/Arguments.h"
 #include "values/Container.h"
 #include "values/Real.h"
 #include "values/Var.h"
@@ -33,11 +33,15 @@ Var* reciprocal(Var* result) {
 }
 
 // Inverse functions answer in the current angle unit, so asin(0.5) is 30 in degrees mode.
-Var* angleResult(double radians) { return newRealVar(radians / angleFactor); }
+Var* angleResult(double radians) {
+    return newRealVar(radians / angleFactor);
+}
 
 } // namespace
 
-Var* lnHandler(Var* argument) { return newRealVar(std::log(operand(lnHandler, argument))); }
+Var* lnHandler(Var* argument) {
+    return newRealVar(std::log(operand(lnHandler, argument)));
+}
 
 Var* logHandler(Var* argument) {
     List* list = argumentList(logHandler, argument, 2);
@@ -75,17 +79,29 @@ Var* tanHandler(Var* argument) {
     return newRealVar(std::tan(angleFactor * x));
 }
 
-Var* cscHandler(Var* argument) { return reciprocal(sinHandler(argument)); }
+Var* cscHandler(Var* argument) {
+    return reciprocal(sinHandler(argument));
+}
 
-Var* secHandler(Var* argument) { return reciprocal(cosHandler(argument)); }
+Var* secHandler(Var* argument) {
+    return reciprocal(cosHandler(argument));
+}
 
-Var* cotHandler(Var* argument) { return reciprocal(tanHandler(argument)); }
+Var* cotHandler(Var* argument) {
+    return reciprocal(tanHandler(argument));
+}
 
-Var* asinHandler(Var* argument) { return angleResult(std::asin(operand(asinHandler, argument))); }
+Var* asinHandler(Var* argument) {
+    return angleResult(std::asin(operand(asinHandler, argument)));
+}
 
-Var* acosHandler(Var* argument) { return angleResult(std::acos(operand(acosHandler, argument))); }
+Var* acosHandler(Var* argument) {
+    return angleResult(std::acos(operand(acosHandler, argument)));
+}
 
-Var* atanHandler(Var* argument) { return angleResult(std::atan(operand(atanHandler, argument))); }
+Var* atanHandler(Var* argument) {
+    return angleResult(std::atan(operand(atanHandler, argument)));
+}
 
 Var* acscHandler(Var* argument) {
     return angleResult(std::asin(1 / operand(acscHandler, argument)));
@@ -101,7 +117,9 @@ Var* acotHandler(Var* argument) {
     return angleResult(std::asin(1 / std::sqrt(x * x + 1)));
 }
 
-Var* expHandler(Var* argument) { return newRealVar(std::exp(operand(expHandler, argument))); }
+Var* expHandler(Var* argument) {
+    return newRealVar(std::exp(operand(expHandler, argument)));
+}
 
 // Negative zero is not below zero and stays as it is.
 Var* absHandler(Var* argument) {

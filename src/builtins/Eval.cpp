@@ -1,8 +1,8 @@
 // "eval": the value of its argument, copied into a fresh Var so that the result never aliases
 // the argument. The assignments "<<" and ">>" reach it directly.
+#include "base/Error.h"
 #include "builtins/Handlers.h"
 #include "values/Arguments.h"
-#include "base/Error.h"
 #include "values/Container.h"
 #include "values/Var.h"
 #include "values/VarTable.h"

@@ -4,7 +4,7 @@
 
 // Every builtin handler behind the registry, listed once. ORDER does not matter here; the
 // registry's own table fixes the order of entries.
-#define VELMORA_BUILTIN_HANDLERS(X)                                                               \
+#define VELMORA_BUILTIN_HANDLERS(X)                                                                \
     X(equalHandler)                                                                                \
     X(notEqualHandler)                                                                             \
     X(lessHandler)                                                                                 \

@@ -7,8 +7,8 @@
 // (or, in the integral, an infinite tolerance) decides its test: each would otherwise keep it
 // running with nothing left to find.
 #include "base/Interrupt.h"
-#include "builtins/Handlers.h"
 #include "builtins/CompiledScan.h"
+#include "builtins/Handlers.h"
 #include "builtins/Settings.h"
 #include "values/Arguments.h"
 #include "values/Container.h"
@@ -205,8 +205,7 @@ template <typename Test> Var* scanCrossings(Var* x, const ScanRange& range, Test
 
 // The turning point between lo and hi, refined by the passes; the Real to report is lo - d
 // as the last pass left them.
-double refineTurn(Sampler& f, double lo, double hi, double quality, long long passes,
-                  double sign) {
+double refineTurn(Sampler& f, double lo, double hi, double quality, long long passes, double sign) {
     double d = (hi - lo) / quality;
     for (long long pass = 0; pass < passes; ++pass) {
         double oldLo = lo;

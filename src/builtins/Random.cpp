@@ -19,7 +19,9 @@ void seedRandom(unsigned int seed) {
     generatorState = seed;
 }
 
-unsigned int randomState() { return generatorState; }
+unsigned int randomState() {
+    return generatorState;
+}
 
 int drawRandom() {
     generatorState = generatorState * 1103515245u + 12345u;

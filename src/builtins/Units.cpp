@@ -1,8 +1,8 @@
 #include "builtins/Units.h"
 
-#include "values/Arguments.h"
-#include "builtins/Handlers.h"
 #include "base/Error.h"
+#include "builtins/Handlers.h"
+#include "values/Arguments.h"
 #include "values/Container.h"
 #include "values/Real.h"
 #include "values/Var.h"

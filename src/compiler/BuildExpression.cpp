@@ -1,8 +1,8 @@
 #include "compiler/BuildExpression.h"
 
+#include "base/Error.h"
 #include "compiler/Compiler.h"
 #include "compiler/FunctionRegistry.h"
-#include "base/Error.h"
 #include "text/NumberText.h"
 #include "values/Container.h"
 #include "values/Exp.h"

@@ -16,7 +16,9 @@ Compiler& Compiler::instance() {
 }
 
 // The vector constructor binds tighter than anything the registry adds.
-Compiler::Compiler() { addOperator(kMakeVec, precedence::vector, kFunctionFlags); }
+Compiler::Compiler() {
+    addOperator(kMakeVec, precedence::vector, kFunctionFlags);
+}
 
 void Compiler::compile(const char* text) {
     reset();

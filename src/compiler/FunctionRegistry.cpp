@@ -61,7 +61,9 @@ std::vector<FunctionEntry*> registeredFunctions() {
     return out;
 }
 
-void markImmediate(FunctionEntry* entry) { registry().immediate.push_back(entry); }
+void markImmediate(FunctionEntry* entry) {
+    registry().immediate.push_back(entry);
+}
 
 bool isImmediate(const FunctionEntry* entry) {
     if (entry == nullptr) {
@@ -75,8 +77,12 @@ bool isImmediate(const FunctionEntry* entry) {
     return false;
 }
 
-const RememberedEntries& rememberedEntries() { return registry().remembered; }
+const RememberedEntries& rememberedEntries() {
+    return registry().remembered;
+}
 
-void rememberEntries(const RememberedEntries& entries) { registry().remembered = entries; }
+void rememberEntries(const RememberedEntries& entries) {
+    registry().remembered = entries;
+}
 
 } // namespace velmora

@@ -1,8 +1,8 @@
 #include "display/Renderers.h"
 
-#include "values/Arguments.h"
 #include "compiler/FunctionRegistry.h"
 #include "display/Layout.h"
+#include "values/Arguments.h"
 #include "values/Container.h"
 #include "values/DepthGuard.h"
 #include "values/Exp.h"

@@ -1,10 +1,10 @@
 #include "rewrite/Simplify.h"
-#include "values/Arguments.h"
 
-#include "compiler/FunctionRegistry.h"
-#include "rewrite/Rule.h"
 #include "base/Error.h"
 #include "base/Interrupt.h"
+#include "compiler/FunctionRegistry.h"
+#include "rewrite/Rule.h"
+#include "values/Arguments.h"
 #include "values/Container.h"
 #include "values/DepthGuard.h"
 #include "values/Exp.h"
@@ -190,8 +190,8 @@ Var* foldNumbers(Rule& rule, Var* n, bool product) {
         if (product && number->number == 0.0) {
             return item;
         }
-        folded->number = product ? folded->number * number->number
-                                 : folded->number + number->number;
+        folded->number =
+            product ? folded->number * number->number : folded->number + number->number;
         terms->removeItem(item);
         removed = true;
     }

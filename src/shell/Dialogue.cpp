@@ -158,8 +158,8 @@ private:
         const char* history =
             kind == Source::Kind::standardInput ? std::getenv("VELMORA_HISTORY") : nullptr;
         sources_.push_back({stream, kind, name, std::make_unique<LineReader>(stream, history)});
-        readsTerminal_ = readsTerminal_ ||
-                         (kind == Source::Kind::standardInput && isatty(STDIN_FILENO) == 1);
+        readsTerminal_ =
+            readsTerminal_ || (kind == Source::Kind::standardInput && isatty(STDIN_FILENO) == 1);
     }
 
     std::vector<Opened> sources_;
@@ -170,7 +170,9 @@ private:
     bool readsTerminal_ = false;
 };
 
-void onInterrupt(int /*signal*/) { requestInterrupt(); }
+void onInterrupt(int /*signal*/) {
+    requestInterrupt();
+}
 
 // Ctrl-C then stops the running line, or drops the typed text, instead of the program.
 void catchInterrupts() {

@@ -42,7 +42,9 @@ std::string reportLine(const Error& err) {
     return line;
 }
 
-void repairVars() { VarTable::instance().repairVars(); }
+void repairVars() {
+    VarTable::instance().repairVars();
+}
 
 void reportError(Error err) {
     repairVars();
@@ -67,8 +69,12 @@ void printErrorLog() {
     }
 }
 
-const std::vector<std::string>& errorLog() { return log(); }
+const std::vector<std::string>& errorLog() {
+    return log();
+}
 
-void clearErrorLog() { log().clear(); }
+void clearErrorLog() {
+    log().clear();
+}
 
 } // namespace velmora

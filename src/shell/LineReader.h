@@ -10,8 +10,8 @@ namespace velmora {
 // The most characters of input that make one line.
 inline constexpr std::size_t kLineLimit = 299;
 
-// Reads the dialogue's input lines, at most kLineLimit characters at a time: the rest of a longer line
-// is handed out by the following reads, each after a prompt of its own, as if it were a line.
+// Reads the dialogue's input lines, at most kLineLimit characters at a time: the rest of a longer
+// line is handed out by the following reads, each after a prompt of its own, as if it were a line.
 //
 // When both input and standard output are terminals (and the program is built with readline),
 // lines are edited with readline: the lines of this run can be recalled with the arrow keys,

@@ -50,7 +50,9 @@ Source fileSource(const char* name) {
 
 } // namespace
 
-std::string versionLine() { return std::string("Velmora ") + kVersion; }
+std::string versionLine() {
+    return std::string("Velmora ") + kVersion;
+}
 
 std::string usageText() {
     return "Usage: velmora [OPTION]... [FILE]...\n"
@@ -145,10 +147,9 @@ FlagOutcome handleFlags(std::span<const char* const> arguments) {
             version = !help;
             break;
         case ':':
-            return usageError(isLong ? "option '" + seen.substr(0, seen.find('=')) +
-                                           "' needs an argument"
-                                     : std::string("option '-") + char(optopt) +
-                                           "' needs an argument");
+            return usageError(
+                isLong ? "option '" + seen.substr(0, seen.find('=')) + "' needs an argument"
+                       : std::string("option '-") + char(optopt) + "' needs an argument");
         default:
             return usageError(isLong ? "unknown option '" + seen + "'"
                                      : std::string("unknown option '-") + char(optopt) + "'");

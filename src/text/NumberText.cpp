@@ -90,7 +90,9 @@ void reverseRange(char* buf, int len) {
     }
 }
 
-std::string formatInt(long long n) { return std::to_string(n); }
+std::string formatInt(long long n) {
+    return std::to_string(n);
+}
 
 namespace {
 

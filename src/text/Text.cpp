@@ -59,9 +59,13 @@ std::optional<std::uint64_t> numberAfterPrefix(const char* text, const char* pre
     return n;
 }
 
-bool isSpace(char ch) { return ch == 9 || ch == 10 || ch == 13 || ch == 32; }
+bool isSpace(char ch) {
+    return ch == 9 || ch == 10 || ch == 13 || ch == 32;
+}
 
-bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
+bool isDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
 
 bool isNameChar(char ch) {
     return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '_';

@@ -180,8 +180,12 @@ Vec* List::asVec() {
     return vec;
 }
 
-void List::typeName(Text& out) { out.assign("list"); }
+void List::typeName(Text& out) {
+    out.assign("list");
+}
 
-void Vec::typeName(Text& out) { out.assign("vec"); }
+void Vec::typeName(Text& out) {
+    out.assign("vec");
+}
 
 } // namespace velmora

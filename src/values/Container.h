@@ -62,6 +62,8 @@ public:
     void typeName(Text& out) override;
 };
 
-inline bool isContainer(const Value* v) { return isa<List>(v) || isa<Vec>(v); }
+inline bool isContainer(const Value* v) {
+    return isa<List>(v) || isa<Vec>(v);
+}
 
 } // namespace velmora

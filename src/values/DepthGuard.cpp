@@ -82,8 +82,12 @@ DepthGuard::DepthGuard() {
     }
 }
 
-void DepthGuard::setReserve(std::size_t bytes) { reserve = bytes; }
+void DepthGuard::setReserve(std::size_t bytes) {
+    reserve = bytes;
+}
 
-void DepthGuard::setLevelLimit(long levels) { maxLevels = levels; }
+void DepthGuard::setLevelLimit(long levels) {
+    maxLevels = levels;
+}
 
 } // namespace velmora

@@ -138,7 +138,9 @@ void Exp::mark(MarkStack& stack) {
     }
 }
 
-bool Exp::isConstant() { return argument == nullptr || argument->isConstant(); }
+bool Exp::isConstant() {
+    return argument == nullptr || argument->isConstant();
+}
 
 int Exp::compare(Var* other) {
     DepthGuard guard;
@@ -152,7 +154,9 @@ void Exp::replaceVar(Var* oldVar, Var* newVar) {
     }
 }
 
-void Exp::typeName(Text& out) { out.assign("exp"); }
+void Exp::typeName(Text& out) {
+    out.assign("exp");
+}
 
 bool Exp::matchPattern(PatternNode* node) {
     Exp* sample = node->sample->value->asExp();

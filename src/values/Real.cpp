@@ -50,11 +50,17 @@ void Real::copyInto(Var* target) {
     cast<Real>(target->setKind(ValueKind::real))->number = n;
 }
 
-void Real::toText(Text& out) { out.assign(formatReal(number)); }
+void Real::toText(Text& out) {
+    out.assign(formatReal(number));
+}
 
-int Real::compare(Var* other) { return compareNumbers(number, other->value->asReal()->number); }
+int Real::compare(Var* other) {
+    return compareNumbers(number, other->value->asReal()->number);
+}
 
-void Real::typeName(Text& out) { out.assign("real"); }
+void Real::typeName(Text& out) {
+    out.assign("real");
+}
 
 bool Real::matchPattern(PatternNode* node) {
     double expected = node->sample->value->asReal()->number;

@@ -1,7 +1,7 @@
 #include "values/String.h"
 
-#include "compiler/BuildExpression.h"
 #include "base/Error.h"
+#include "compiler/BuildExpression.h"
 #include "text/NumberText.h"
 #include "values/Container.h"
 #include "values/DepthGuard.h"
@@ -54,7 +54,9 @@ void String::copyInto(Var* target) {
     cast<String>(target->setKind(ValueKind::string))->text.assign(copy);
 }
 
-void String::toText(Text& out) { out.assign(text.str()); }
+void String::toText(Text& out) {
+    out.assign(text.str());
+}
 
 int String::compare(Var* other) {
     const std::string& mine = text.str();
@@ -71,7 +73,9 @@ int String::compare(Var* other) {
     }
 }
 
-void String::typeName(Text& out) { out.assign("string"); }
+void String::typeName(Text& out) {
+    out.assign("string");
+}
 
 bool String::matchPattern(PatternNode* node) {
     if (node->sample->value->asString()->text.equals(text)) {

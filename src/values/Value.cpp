@@ -13,16 +13,21 @@ namespace velmora {
 Value::~Value() = default;
 
 void failedCast(const char* wanted, ValueKind found) {
-    std::fprintf(stderr, "velmora: %s: the value is of kind %d\n", wanted,
-                 static_cast<int>(found));
+    std::fprintf(stderr, "velmora: %s: the value is of kind %d\n", wanted, static_cast<int>(found));
     std::abort();
 }
 
-Value* Value::evaluate() { return this; }
+Value* Value::evaluate() {
+    return this;
+}
 
-Real* Value::asReal() { throw Error(ErrorCode::incorrectType, this); }
+Real* Value::asReal() {
+    throw Error(ErrorCode::incorrectType, this);
+}
 
-String* Value::asString() { throw Error(ErrorCode::incorrectType, this); }
+String* Value::asString() {
+    throw Error(ErrorCode::incorrectType, this);
+}
 
 List* Value::asList() {
     List* list = newHiddenList();
@@ -42,21 +47,33 @@ Vec* Value::asVec() {
     return vec;
 }
 
-void Value::copyInto(Var*) { throw Error(ErrorCode::incorrectType, this); }
+void Value::copyInto(Var*) {
+    throw Error(ErrorCode::incorrectType, this);
+}
 
-void Value::toText(Text&) { throw Error(ErrorCode::incorrectType, this); }
+void Value::toText(Text&) {
+    throw Error(ErrorCode::incorrectType, this);
+}
 
 void Value::mark(MarkStack&) {}
 
-bool Value::isConstant() { return true; }
+bool Value::isConstant() {
+    return true;
+}
 
-int Value::compare(Var*) { throw Error(ErrorCode::incorrectType, this); }
+int Value::compare(Var*) {
+    throw Error(ErrorCode::incorrectType, this);
+}
 
 void Value::replaceVar(Var*, Var*) {}
 
-void Value::typeName(Text& out) { out.assign("type"); }
+void Value::typeName(Text& out) {
+    out.assign("type");
+}
 
-bool Value::matchPattern(PatternNode*) { return false; }
+bool Value::matchPattern(PatternNode*) {
+    return false;
+}
 
 void Value::mapVars(MapCallback, int) {}
 

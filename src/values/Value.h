@@ -47,7 +47,9 @@ template <typename T> constexpr bool holdsKind(ValueKind kind) {
 // Stops the program: a cast named a class the value (of kind found) is not.
 [[noreturn]] void failedCast(const char* wanted, ValueKind found);
 
-template <typename T> bool isa(const Value* v) { return v != nullptr && holdsKind<T>(v->kind); }
+template <typename T> bool isa(const Value* v) {
+    return v != nullptr && holdsKind<T>(v->kind);
+}
 // For a value known to be a T; the checked build stops on one that is not.
 template <typename T> T* cast(Value* v) {
 #ifdef VELMORA_CHECKED_CASTS
@@ -57,6 +59,8 @@ template <typename T> T* cast(Value* v) {
 #endif
     return static_cast<T*>(v);
 }
-template <typename T> T* dynCast(Value* v) { return isa<T>(v) ? static_cast<T*>(v) : nullptr; }
+template <typename T> T* dynCast(Value* v) {
+    return isa<T>(v) ? static_cast<T*>(v) : nullptr;
+}
 
 } // namespace velmora

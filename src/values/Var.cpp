@@ -43,7 +43,9 @@ std::unique_ptr<Value> Var::makeValue(ValueKind kind) {
     return std::make_unique<Real>();
 }
 
-Value* Var::setKind(ValueKind kind) { return adopt(makeValue(kind)); }
+Value* Var::setKind(ValueKind kind) {
+    return adopt(makeValue(kind));
+}
 
 Value* Var::adopt(std::unique_ptr<Value> replacement) {
     if (value) {

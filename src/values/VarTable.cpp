@@ -295,7 +295,9 @@ void VarTable::reclaimSample(Sample& sample) {
     retired_.resize(kept);
 }
 
-void VarTable::releaseRetiredValues() { retired_.clear(); }
+void VarTable::releaseRetiredValues() {
+    retired_.clear();
+}
 
 void VarTable::newMarkEpoch() {
     if (++Var::markEpoch_ == 0) {
@@ -359,7 +361,9 @@ void VarTable::markTail(std::size_t first, const std::vector<Var*>& roots, MarkS
 // Every old Var is reachable (the last collection left only such, and no path to one was cut),
 // and an old Var refers to a young one only through a value the line gave it: so the young
 // survivors are what the named young Vars and the replaced values reach.
-void VarTable::collectYoung(MarkStack& stack) { markTail(youngStart_, replaced_, stack); }
+void VarTable::collectYoung(MarkStack& stack) {
+    markTail(youngStart_, replaced_, stack);
+}
 
 void VarTable::collectLine() {
     releaseRetiredValues();
@@ -417,7 +421,8 @@ void VarTable::checkYoungCollection(MarkStack& stack) {
         }
     }
     if (young != whole) {
-        std::fprintf(stderr, "young collection destroys %zu Vars where the whole one destroys %zu\n",
+        std::fprintf(stderr,
+                     "young collection destroys %zu Vars where the whole one destroys %zu\n",
                      young.size(), whole.size());
         std::abort();
     }
@@ -482,15 +487,21 @@ void VarTable::createConstants() {
 }
 
 // The zero Real a hidden Var first holds would be replaced at once: it is made in its final kind.
-Real* newHiddenReal() { return cast<Real>(newHiddenVar(ValueKind::real)->value.get()); }
+Real* newHiddenReal() {
+    return cast<Real>(newHiddenVar(ValueKind::real)->value.get());
+}
 String* newHiddenString() {
     return cast<String>(VarTable::instance().newHiddenVar(ValueKind::string)->value.get());
 }
 List* newHiddenList() {
     return cast<List>(VarTable::instance().newHiddenVar(ValueKind::list)->value.get());
 }
-Vec* newHiddenVec() { return cast<Vec>(VarTable::instance().newHiddenVar(ValueKind::vec)->value.get()); }
-Exp* newHiddenExp() { return cast<Exp>(VarTable::instance().newHiddenVar(ValueKind::exp)->value.get()); }
+Vec* newHiddenVec() {
+    return cast<Vec>(VarTable::instance().newHiddenVar(ValueKind::vec)->value.get());
+}
+Exp* newHiddenExp() {
+    return cast<Exp>(VarTable::instance().newHiddenVar(ValueKind::exp)->value.get());
+}
 
 Var* newRealVar(double number) {
     Real* r = newHiddenReal();
@@ -498,8 +509,12 @@ Var* newRealVar(double number) {
     return r->owner;
 }
 
-void collectGarbage() { VarTable::instance().collectGarbage(); }
+void collectGarbage() {
+    VarTable::instance().collectGarbage();
+}
 
-void collectLine() { VarTable::instance().collectLine(); }
+void collectLine() {
+    VarTable::instance().collectLine();
+}
 
 } // namespace velmora

@@ -217,9 +217,15 @@ private:
 };
 
 // The table's operations under their usual names.
-inline Var* findVar(const char* text) { return VarTable::instance().findVar(text); }
-inline Var* findVar(const Text& text) { return VarTable::instance().findVar(text); }
-inline Var* newNamedVar(const char* text) { return VarTable::instance().newNamedVar(text); }
+inline Var* findVar(const char* text) {
+    return VarTable::instance().findVar(text);
+}
+inline Var* findVar(const Text& text) {
+    return VarTable::instance().findVar(text);
+}
+inline Var* newNamedVar(const char* text) {
+    return VarTable::instance().newNamedVar(text);
+}
 inline Var* newHiddenVar(ValueKind kind = ValueKind::real) {
     return VarTable::instance().newHiddenVar(kind);
 }

@@ -162,14 +162,10 @@ TEST_F(ConversionTest, FracFindsSmallestDenominator) {
         double denominator;
     } rows[] = {
         // Typed 0.75 and 0.3 parse a little off the decimal; they still count as whole.
-        {"frac(0.75)", "3 / 4", 3, 4},
-        {"frac(0.3)", "3 / 10", 3, 10},
-        {"frac(0.1)", "1 / 10", 1, 10},
-        {"frac(3)", "3 / 1", 3, 1},
-        {"frac(-0.5)", "-1 / 2", -1, 2},
-        {"frac(1/3)", "1 / 3", 1, 3},
-        {"frac(2/3)", "2 / 3", 2, 3},
-        {"frac(1/997)", "1 / 997", 1, 997},
+        {"frac(0.75)", "3 / 4", 3, 4},     {"frac(0.3)", "3 / 10", 3, 10},
+        {"frac(0.1)", "1 / 10", 1, 10},    {"frac(3)", "3 / 1", 3, 1},
+        {"frac(-0.5)", "-1 / 2", -1, 2},   {"frac(1/3)", "1 / 3", 1, 3},
+        {"frac(2/3)", "2 / 3", 2, 3},      {"frac(1/997)", "1 / 997", 1, 997},
         {"frac(\"0.25\")", "1 / 4", 1, 4},
     };
     FunctionEntry* divide = findFunction("/");
@@ -328,8 +324,8 @@ TEST_F(ConversionTest, KindConversions) {
 TEST_F(ConversionTest, KindConversionErrors) {
     struct Row {
         Handler handler;
-    } rows[] = {{torealHandler}, {tostringHandler}, {tolistHandler}, {tovecHandler},
-                {toexpHandler},  {debugHandler}};
+    } rows[] = {{torealHandler}, {tostringHandler}, {tolistHandler},
+                {tovecHandler},  {toexpHandler},    {debugHandler}};
     for (const auto& row : rows) {
         try {
             row.handler(nullptr);

@@ -1,9 +1,9 @@
 #include "LineEvaluation.h"
 #include "builtins/Handlers.h"
+#include "builtins/Random.h"
 #include "builtins/Settings.h"
 #include "shell/Dialogue.h"
 #include "shell/ErrorLog.h"
-#include "builtins/Random.h"
 #include "values/Container.h"
 #include "values/Exp.h"
 #include "values/Real.h"
@@ -137,14 +137,26 @@ TEST_F(ElementaryTest, MissingArgumentNamesTheFunctionThatRan) {
         Handler handler;
         Handler named; // the handler whose entry the error names
     } rows[] = {
-        {lnHandler, lnHandler},     {randHandler, randHandler}, {sqrtHandler, sqrtHandler},
-        {sinHandler, sinHandler},   {cosHandler, cosHandler},   {tanHandler, tanHandler},
-        {asinHandler, asinHandler}, {acosHandler, acosHandler}, {atanHandler, atanHandler},
-        {acscHandler, acscHandler}, {asecHandler, asecHandler}, {acotHandler, acotHandler},
-        {expHandler, expHandler},   {absHandler, absHandler},   {logHandler, logHandler},
+        {lnHandler, lnHandler},
+        {randHandler, randHandler},
+        {sqrtHandler, sqrtHandler},
+        {sinHandler, sinHandler},
+        {cosHandler, cosHandler},
+        {tanHandler, tanHandler},
+        {asinHandler, asinHandler},
+        {acosHandler, acosHandler},
+        {atanHandler, atanHandler},
+        {acscHandler, acscHandler},
+        {asecHandler, asecHandler},
+        {acotHandler, acotHandler},
+        {expHandler, expHandler},
+        {absHandler, absHandler},
+        {logHandler, logHandler},
         {setmodeHandler, setmodeHandler},
         // The reciprocals run their forward function first.
-        {cscHandler, sinHandler},   {secHandler, cosHandler},   {cotHandler, tanHandler},
+        {cscHandler, sinHandler},
+        {secHandler, cosHandler},
+        {cotHandler, tanHandler},
     };
     for (const Row& row : rows) {
         try {

@@ -83,8 +83,7 @@ TEST_F(BuildExpressionTest, WorkedExample) {
         Text type;
         vars[i]->value->typeName(type);
         EXPECT_EQ(type.str(), kinds[i]);
-        EXPECT_EQ(vars[i]->name.str(),
-                  names[i] != nullptr ? hidden(std::stoi(names[i])) : a);
+        EXPECT_EQ(vars[i]->name.str(), names[i] != nullptr ? hidden(std::stoi(names[i])) : a);
         EXPECT_EQ(vars[i]->isNamed(), names[i] == nullptr);
     }
     Var* h1 = vars[0];

@@ -1,8 +1,8 @@
 #include "display/Layout.h"
 
 #include "DisplayFixture.h"
-#include "display/Renderers.h"
 #include "base/Error.h"
+#include "display/Renderers.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,8 +1,8 @@
 #include "rewrite/Pattern.h"
 
+#include "RewriteSupport.h"
 #include "compiler/FunctionRegistry.h"
 #include "rewrite/Rule.h"
-#include "RewriteSupport.h"
 #include "shell/Dialogue.h"
 #include "values/Container.h"
 #include "values/Exp.h"

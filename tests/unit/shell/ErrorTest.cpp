@@ -1,7 +1,6 @@
-#include "shell/ErrorLog.h"
-
 #include "compiler/FunctionRegistry.h"
 #include "shell/Dialogue.h"
+#include "shell/ErrorLog.h"
 #include "values/Container.h"
 #include "values/Real.h"
 #include "values/String.h"
@@ -34,15 +33,17 @@ TEST(ErrorTest, ReportLines) {
         {Error(ErrorCode::dividedByZero, nullptr), "Divided by zero: "},
         {Error(ErrorCode::vectorSize, nullptr), "Vector is not correct size: "},
         {Error(ErrorCode::none, nullptr), "Unknown error: "},
-                {Error(ErrorCode::custom, "Out of bounds", nullptr), "Out of bounds: "},
+        {Error(ErrorCode::custom, "Out of bounds", nullptr), "Out of bounds: "},
         // The message counts for custom errors only.
         {Error(ErrorCode::notANumber, "ignored", nullptr), "Not a number: "},
         {Error(ErrorCode::incorrectArguments, sin, nullptr), "Incorrect arguments: Func:sin "},
         // Two entries share a handler: the first registered names it.
-        {Error(ErrorCode::incorrectArguments, makeVec, nullptr), "Incorrect arguments: Func:tovec "},
+        {Error(ErrorCode::incorrectArguments, makeVec, nullptr),
+         "Incorrect arguments: Func:tovec "},
         {Error(ErrorCode::custom, "Non-matching Parentheses", line),
          "Non-matching Parentheses: Var:" + lineName + " <string>"},
-        {Error(ErrorCode::incorrectArguments, sin, list), "Incorrect arguments: Func:sin Var:" + listName + " <list>"},
+        {Error(ErrorCode::incorrectArguments, sin, list),
+         "Incorrect arguments: Func:sin Var:" + listName + " <list>"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.expected);

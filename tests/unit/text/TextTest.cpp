@@ -21,10 +21,8 @@ TEST(TextTest, CompareHasReversedSign) {
         const char* other;
         int expected;
     } rows[] = {
-        {"ab", "abc", 1},
-        {"b", "a", -1},
-        {"abc", "abc", 0},
-        {"\xc8", "A", 1}, // bytes from 128 sort before ASCII
+        {"ab", "abc", 1},  {"b", "a", -1},
+        {"abc", "abc", 0}, {"\xc8", "A", 1}, // bytes from 128 sort before ASCII
         {"", "", 0},
     };
     for (const Row& row : rows) {

@@ -1,8 +1,8 @@
 #include "values/Container.h"
-#include "values/Exp.h"
 
 #include "shell/Dialogue.h"
 #include "shell/ErrorLog.h"
+#include "values/Exp.h"
 #include "values/Real.h"
 #include "values/String.h"
 #include "values/Var.h"
