@@ -68,19 +68,7 @@ void VarTable::markStartUp() {
         }
         start_.vars.push_back(std::move(saved));
     }
-    start_.serial = serial_;
-    start_.hiddenCount = hiddenCount_;
-    start_.collectedCount = collectedCount_;
-    start_.namedIndex = namedIndex_;
-    start_.youngStart = youngStart_;
-    start_.youngSerial = youngSerial_;
-    start_.replaced = replaced_;
-    start_.oldGraphCut = oldGraphCut_;
-    start_.lineTaint = lineTaint_;
-    start_.taintEpoch = taintEpoch_;
-    start_.changedStart = changedStart_;
-    start_.changedOld = changedOld_;
-    start_.changedAll = changedAll_;
+    start_.book = book_;
 }
 
 void VarTable::restoreStartUp() {
@@ -114,19 +102,7 @@ void VarTable::restoreStartUp() {
             static_cast<Container*>(var->value.get())->items = saved.items;
         }
     }
-    serial_ = start_.serial;
-    hiddenCount_ = start_.hiddenCount;
-    collectedCount_ = start_.collectedCount;
-    namedIndex_ = start_.namedIndex;
-    youngStart_ = start_.youngStart;
-    youngSerial_ = start_.youngSerial;
-    replaced_ = start_.replaced;
-    oldGraphCut_ = start_.oldGraphCut;
-    lineTaint_ = start_.lineTaint;
-    taintEpoch_ = start_.taintEpoch;
-    changedStart_ = start_.changedStart;
-    changedOld_ = start_.changedOld;
-    changedAll_ = start_.changedAll;
+    book_ = start_.book;
 }
 
 Var* VarTable::next(const Var* v) {
@@ -138,7 +114,7 @@ Var* VarTable::appendVar(std::unique_ptr<Var> owned) {
     owned->index_ = vars_.size();
     vars_.push_back(owned.get());
     Var* v = owned.release();
-    v->serial_ = ++serial_;
+    v->serial_ = ++book_.serial;
     return v;
 }
 
@@ -163,8 +139,8 @@ Var* VarTable::findVar(const char* text) const {
             best = v;
         }
     };
-    if (auto it = namedIndex_.find(text);
-        it != namedIndex_.end() && it->second->name.equals(text)) {
+    if (auto it = book_.namedIndex.find(text);
+        it != book_.namedIndex.end() && it->second->name.equals(text)) {
         consider(it->second);
     }
     if (std::uint64_t n = hiddenNumberOf(text); n != 0) {
@@ -189,17 +165,17 @@ Var* VarTable::newNamedVar(const char* text) {
     v->name.assign(text);
     v->flags = named;
     v->setKind(ValueKind::real);
-    namedIndex_.try_emplace(v->name.str(), v);
+    book_.namedIndex.try_emplace(v->name.str(), v);
     return v;
 }
 
 Var* VarTable::newHiddenVar(ValueKind kind) {
     Var* v = appendVar(std::make_unique<Var>());
     v->flags = hidden;
-    v->hiddenNumber_ = ++hiddenCount_;
+    v->hiddenNumber_ = ++book_.hiddenCount;
     char digits[24];
     int length = 0;
-    for (std::uint64_t n = hiddenCount_; n != 0; n /= 10) {
+    for (std::uint64_t n = book_.hiddenCount; n != 0; n /= 10) {
         digits[length++] = static_cast<char>('0' + n % 10);
     }
     std::string& name = v->name.str();
@@ -215,7 +191,7 @@ Var* VarTable::newHiddenVar(ValueKind kind) {
 // Only a Var in the making lacks a value, and a value is never taken without a replacement,
 // so the Vars older than the line all have theirs.
 void VarTable::repairVars() {
-    for (std::size_t i = youngStart_; i < vars_.size(); ++i) {
+    for (std::size_t i = book_.youngStart; i < vars_.size(); ++i) {
         if (!vars_[i]->value) {
             vars_[i]->setKind(ValueKind::real);
         }
@@ -233,30 +209,30 @@ void VarTable::noteReplaced(Var* v) {
     if (!samples_.empty() && v->serial_ < samples_.back().firstSerial) {
         samples_.back().replaced.push_back(v);
     }
-    if (v->serial_ >= youngSerial_) {
+    if (v->serial_ >= book_.youngSerial) {
         return;
     }
     if ((v->flags & replaced) == 0) {
         v->flags |= replaced;
-        replaced_.push_back(v);
+        book_.replaced.push_back(v);
     }
-    if (oldGraphCut_ || !v->value) {
+    if (book_.oldGraphCut || !v->value) {
         return;
     }
     auto isOldHidden = [this](const Var* w) {
-        return w != nullptr && !w->isNamed() && w->serial_ < youngSerial_;
+        return w != nullptr && !w->isNamed() && w->serial_ < book_.youngSerial;
     };
     Value* old = v->value.get();
     if (isContainer(old)) {
         const std::vector<Var*>& items = static_cast<Container*>(old)->items;
-        oldGraphCut_ = std::any_of(items.begin(), items.end(), isOldHidden);
+        book_.oldGraphCut = std::any_of(items.begin(), items.end(), isOldHidden);
     } else if (Exp* e = dynCast<Exp>(old)) {
-        oldGraphCut_ = isOldHidden(e->argument);
+        book_.oldGraphCut = isOldHidden(e->argument);
     }
 }
 
 void VarTable::beginSample() {
-    samples_.push_back(Sample{serial_ + 1, retired_.size(), taintEpoch_, {}});
+    samples_.push_back(Sample{book_.serial + 1, retired_.size(), book_.taintEpoch, {}});
 }
 
 void VarTable::endSample(bool reclaim) {
@@ -268,7 +244,7 @@ void VarTable::endSample(bool reclaim) {
             noteReplaced(v);
         }
     }
-    if (reclaim && earlyReclaim_ && sample.taintEpoch == taintEpoch_) {
+    if (reclaim && earlyReclaim_ && sample.taintEpoch == book_.taintEpoch) {
         reclaimSample(sample);
     }
 }
@@ -362,13 +338,13 @@ void VarTable::markTail(std::size_t first, const std::vector<Var*>& roots, MarkS
 // and an old Var refers to a young one only through a value the line gave it: so the young
 // survivors are what the named young Vars and the replaced values reach.
 void VarTable::collectYoung(MarkStack& stack) {
-    markTail(youngStart_, replaced_, stack);
+    markTail(book_.youngStart, book_.replaced, stack);
 }
 
 void VarTable::collectLine() {
     releaseRetiredValues();
-    const bool tainted = taintEpoch_ != lineTaint_;
-    if (!youngCollection_ || tainted || oldGraphCut_) {
+    const bool tainted = book_.taintEpoch != book_.lineTaint;
+    if (!youngCollection_ || tainted || book_.oldGraphCut) {
         collectGarbage();
         return;
     }
@@ -378,13 +354,13 @@ void VarTable::collectLine() {
     }
     newMarkEpoch();
     collectYoung(stack);
-    changedAll_ = false;
-    changedOld_ = replaced_;
-    for (Var* v : replaced_) {
+    book_.changedAll = false;
+    book_.changedOld = book_.replaced;
+    for (Var* v : book_.replaced) {
         v->flags = static_cast<std::uint8_t>(v->flags & ~replaced);
     }
-    sweepFrom(youngStart_);
-    changedStart_ = youngStart_;
+    sweepFrom(book_.youngStart);
+    book_.changedStart = book_.youngStart;
     finishCollection();
 }
 
@@ -393,9 +369,9 @@ void VarTable::collectGarbage() {
     newMarkEpoch();
     MarkStack stack;
     markFromRoots(stack);
-    changedAll_ = true;
-    changedOld_.clear();
-    for (Var* v : replaced_) {
+    book_.changedAll = true;
+    book_.changedOld.clear();
+    for (Var* v : book_.replaced) {
         v->flags = static_cast<std::uint8_t>(v->flags & ~replaced);
     }
     sweepFrom(0);
@@ -415,7 +391,7 @@ void VarTable::checkYoungCollection(MarkStack& stack) {
     newMarkEpoch();
     collectYoung(stack);
     std::vector<Var*> young;
-    for (std::size_t i = youngStart_; i < vars_.size(); ++i) {
+    for (std::size_t i = book_.youngStart; i < vars_.size(); ++i) {
         if (!vars_[i]->isMarked()) {
             young.push_back(vars_[i]);
         }
@@ -430,11 +406,11 @@ void VarTable::checkYoungCollection(MarkStack& stack) {
 
 // The next line's Vars are young.
 void VarTable::finishCollection() {
-    replaced_.clear();
-    oldGraphCut_ = false;
-    lineTaint_ = taintEpoch_;
-    youngStart_ = vars_.size();
-    youngSerial_ = serial_ + 1;
+    book_.replaced.clear();
+    book_.oldGraphCut = false;
+    book_.lineTaint = book_.taintEpoch;
+    book_.youngStart = vars_.size();
+    book_.youngSerial = book_.serial + 1;
 }
 
 // Destroys every unmarked Var from index first to the end, counting each as collected, and
@@ -450,7 +426,7 @@ void VarTable::sweepFrom(std::size_t first) {
             continue;
         }
         forget(v, lostNames);
-        ++collectedCount_;
+        ++book_.collectedCount;
         delete v;
     }
     vars_.resize(kept);
@@ -458,7 +434,7 @@ void VarTable::sweepFrom(std::size_t first) {
     for (const std::string& name : lostNames) {
         for (Var* other : vars_) {
             if (other->hiddenNumber_ == 0 && other->name.str() == name) {
-                namedIndex_.emplace(name, other);
+                book_.namedIndex.emplace(name, other);
                 break;
             }
         }
@@ -472,11 +448,11 @@ void VarTable::forget(Var* v, std::vector<std::string>& lostNames) {
     if (v->hiddenNumber_ != 0) {
         return;
     }
-    auto it = namedIndex_.find(v->name.str());
-    if (it == namedIndex_.end() || it->second != v) {
+    auto it = book_.namedIndex.find(v->name.str());
+    if (it == book_.namedIndex.end() || it->second != v) {
         return;
     }
-    namedIndex_.erase(it);
+    book_.namedIndex.erase(it);
     lostNames.push_back(v->name.str());
 }
 

@@ -64,21 +64,21 @@ public:
     // Something changed structures older than the running samples in place (rewriting, "set"):
     // those samples keep everything until the end of the line.
     // The line's collection then looks at the whole table.
-    void taintSamples() { ++taintEpoch_; }
+    void taintSamples() { ++book_.taintEpoch; }
     void setEarlyReclaim(bool on) { earlyReclaim_ = on; }
     bool earlyReclaim() const { return earlyReclaim_; }
     // A scan sample that made n temporaries without Vars counts them as made and reclaimed, as
     // the sample made Var by Var would have.
     void countReclaimed(std::uint64_t n) {
-        hiddenCount_ += n;
-        collectedCount_ += n;
+        book_.hiddenCount += n;
+        book_.collectedCount += n;
     }
 
     Var* head() const { return vars_.empty() ? nullptr : vars_.front(); }
     static Var* next(const Var* v);
     std::size_t size() const { return vars_.size(); }
-    std::uint64_t hiddenCount() const { return hiddenCount_; }
-    std::uint64_t collectedCount() const { return collectedCount_; }
+    std::uint64_t hiddenCount() const { return book_.hiddenCount; }
+    std::uint64_t collectedCount() const { return book_.collectedCount; }
 
     // Creates "ans", "pi" and "E".
     void createConstants();
@@ -102,28 +102,33 @@ private:
 
     // Creation order; each Var knows its index.
     std::vector<Var*> vars_;
-    // The Vars made since the last collection ("young") are vars_ from this index, their
-    // serials from youngSerial_.
-    std::size_t youngStart_ = 0;
-    std::uint64_t youngSerial_ = 1;
-    // Old Vars whose value was replaced since the last collection, each once.
-    std::vector<Var*> replaced_;
-    // A replaced value referred to an old hidden Var, which may now be garbage.
-    bool oldGraphCut_ = false;
-    // taintEpoch_ at the last collection.
-    std::uint64_t lineTaint_ = 0;
+    // The table's bookkeeping, as one value so a reset can restore it whole.
+    struct Bookkeeping {
+        // The Vars made since the last collection ("young") are vars_ from this index, their
+        // serials from youngSerial.
+        std::size_t youngStart = 0;
+        std::uint64_t youngSerial = 1;
+        // Old Vars whose value was replaced since the last collection, each once.
+        std::vector<Var*> replaced;
+        // A replaced value referred to an old hidden Var, which may now be garbage.
+        bool oldGraphCut = false;
+        // taintEpoch at the last collection.
+        std::uint64_t lineTaint = 0;
+        // What forEachChangedVar visits: the last line's young survivors from this index and the
+        // old Vars it replaced the values of, or everything.
+        std::size_t changedStart = 0;
+        std::vector<Var*> changedOld;
+        bool changedAll = true;
+        std::uint64_t serial = 0;
+        std::uint64_t hiddenCount = 0;
+        std::uint64_t collectedCount = 0;
+        // Named Vars are never collected, so the first of each name stays first.
+        std::unordered_map<std::string, Var*> namedIndex;
+        std::uint64_t taintEpoch = 0;
+    };
+    Bookkeeping book_;
     bool youngCollection_ = true;
     bool checkYoung_ = false;
-    // What forEachChangedVar visits: the last line's young survivors from this index and the
-    // old Vars it replaced the values of, or everything.
-    std::size_t changedStart_ = 0;
-    std::vector<Var*> changedOld_;
-    bool changedAll_ = true;
-    std::uint64_t serial_ = 0;
-    std::uint64_t hiddenCount_ = 0;
-    std::uint64_t collectedCount_ = 0;
-    // Named Vars are never collected, so the first of each name stays first.
-    std::unordered_map<std::string, Var*> namedIndex_;
     struct Retired {
         std::uint64_t ownerSerial;
         std::unique_ptr<Value> value;
@@ -143,7 +148,6 @@ private:
     void sweepFrom(std::size_t first);
     friend struct Var;
     std::vector<Sample> samples_;
-    std::uint64_t taintEpoch_ = 0;
     bool earlyReclaim_ = true;
 
     // The start-up values hold no Var made later: numbers, texts, function nodes, items.
@@ -160,37 +164,25 @@ private:
     };
     struct StartState {
         std::vector<StartVar> vars;
-        std::uint64_t serial = 0;
-        std::uint64_t hiddenCount = 0;
-        std::uint64_t collectedCount = 0;
-        std::unordered_map<std::string, Var*> namedIndex;
-        std::size_t youngStart = 0;
-        std::uint64_t youngSerial = 1;
-        std::vector<Var*> replaced;
-        bool oldGraphCut = false;
-        std::uint64_t lineTaint = 0;
-        std::uint64_t taintEpoch = 0;
-        std::size_t changedStart = 0;
-        std::vector<Var*> changedOld;
-        bool changedAll = true;
+        Bookkeeping book;
     };
     StartState start_;
 };
 
 template <typename Visit> void VarTable::forEachChangedVar(Visit visit) {
-    if (changedAll_) {
+    if (book_.changedAll) {
         for (std::size_t i = 0; i < vars_.size(); ++i) {
             visit(vars_[i]);
         }
         return;
     }
-    for (Var* v : changedOld_) {
+    for (Var* v : book_.changedOld) {
         visit(v);
     }
-    for (Var* v : replaced_) {
+    for (Var* v : book_.replaced) {
         visit(v);
     }
-    for (std::size_t i = changedStart_; i < vars_.size(); ++i) {
+    for (std::size_t i = book_.changedStart; i < vars_.size(); ++i) {
         visit(vars_[i]);
     }
 }
