@@ -152,7 +152,7 @@ bool drawnAsOperatorRow(Var* v) {
     if (node->function == nullptr) {
         return drawnAsOperatorRow(node->argument);
     }
-    Renderer renderer = findRenderer(nameOf(node));
+    Renderer renderer = findRenderer(node->function->name.str());
     auto* list = dynCast<List>(node->argument->value.get());
     if (renderer == renderChain) {
         return list != nullptr && list->count() > 1;
