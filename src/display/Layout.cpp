@@ -13,7 +13,6 @@
 #include "values/VarTable.h"
 
 #include <algorithm>
-#include <deque>
 #include <string>
 
 namespace velmora {
@@ -90,12 +89,12 @@ namespace {
 // Lists and vectors look the same: items side by side, centred on the tallest, separated by
 // ", " and enclosed in brackets.
 void layoutSequence(Container* sequence, Canvas& canvas) {
-    std::deque<Canvas> itemCanvases;
+    CanvasList itemCanvases(static_cast<std::size_t>(sequence->count()));
     long long width = 0;
     int height = 1;
-    for (int i = 0; i < sequence->count(); ++i) {
-        Canvas& item = itemCanvases.emplace_back();
-        layoutVar(sequence->items[static_cast<std::size_t>(i)], item, false);
+    for (std::size_t i = 0; i < itemCanvases.size(); ++i) {
+        Canvas& item = itemCanvases[i];
+        layoutVar(sequence->items[i], item, false);
         width += item.width() + (i > 0 ? 2 : 0);
         height = std::max(height, item.height());
     }

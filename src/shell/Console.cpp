@@ -76,6 +76,25 @@ void writeLineEnd() {
     checkOutput(flushEachLine ? std::fflush(stdout) : 0);
 }
 
+void writeLines(std::string_view lines) {
+    if (!flushEachLine) {
+        writeText(lines);
+        checkOutput(0);
+        return;
+    }
+    while (!lines.empty()) {
+        const std::size_t end = lines.find('\n');
+        if (end == std::string_view::npos) {
+            // The rest of a line that a later write ends.
+            writeText(lines);
+            return;
+        }
+        writeText(lines.substr(0, end + 1));
+        checkOutput(std::fflush(stdout));
+        lines.remove_prefix(end + 1);
+    }
+}
+
 void flushOutput() {
     checkOutput(std::fflush(stdout));
 }

@@ -14,6 +14,9 @@ void writeText(std::string_view text);
 void writePictureRow(std::string_view row);
 // The end of every output line: a newline, flushed at once when output is a terminal.
 void writeLineEnd();
+// Text holding newlines, with the same bytes and flushes as writing it piece by piece with
+// writeText and writeLineEnd.
+void writeLines(std::string_view lines);
 void flushOutput();
 // Whether a write to standard output has failed (a full disk, a closed pipe). The first failure
 // is reported on standard error; the dialogue then stops with status 1.
