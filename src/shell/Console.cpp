@@ -56,6 +56,16 @@ bool localeIsUtf8() {
     return false;
 }
 
+// Bytes the stream has already read ahead are there without asking the system.
+bool hasBufferedInput(std::FILE* input) {
+#ifdef __GLIBC__
+    return input->_IO_read_ptr < input->_IO_read_end;
+#else
+    (void)input;
+    return false;
+#endif
+}
+
 } // namespace
 
 void writeText(std::string_view text) {
@@ -107,6 +117,9 @@ void flushBeforeReading(std::FILE* input) {
     if (!flushEachLine) {
         // Input already there (or its end) is read without waiting; only a wait needs what
         // was written so far to be out, since whoever writes the input may be reading it.
+        if (hasBufferedInput(input)) {
+            return;
+        }
         pollfd ready{fileno(input), POLLIN, 0};
         if (ready.fd >= 0 && poll(&ready, 1, 0) == 1 && ready.revents != 0) {
             return;
