@@ -30,7 +30,17 @@ void checkOutput(int flushed) {
 
 // At a terminal every line is shown as it ends. Into a file or a pipe, output waits until
 // the dialogue would wait for input, or ends: the bytes are the same, the writes far fewer.
-bool flushEachLine = true;
+// Until setUpConsole decides, the first line end does, so that a program that never sets up
+// the console (a test, a benchmark) flushes as the dialogue itself would.
+enum class Flushing { undecided, eachLine, whenWaiting };
+Flushing flushing = Flushing::undecided;
+
+bool flushEachLine() {
+    if (flushing == Flushing::undecided) {
+        flushing = isatty(STDOUT_FILENO) == 1 ? Flushing::eachLine : Flushing::whenWaiting;
+    }
+    return flushing == Flushing::eachLine;
+}
 
 // Looks at the user's locale without keeping it: the rest of the program runs in the "C"
 // locale whatever the terminal uses.
@@ -83,11 +93,11 @@ void writePictureRow(std::string_view row) {
 void writeLineEnd() {
     std::fputc('\n', stdout);
     // Buffered output fails when the buffer is written, which the stream's error flag keeps.
-    checkOutput(flushEachLine ? std::fflush(stdout) : 0);
+    checkOutput(flushEachLine() ? std::fflush(stdout) : 0);
 }
 
 void writeLines(std::string_view lines) {
-    if (!flushEachLine) {
+    if (!flushEachLine()) {
         writeText(lines);
         checkOutput(0);
         return;
@@ -114,7 +124,7 @@ bool outputFailed() {
 }
 
 void flushBeforeReading(std::FILE* input) {
-    if (!flushEachLine) {
+    if (!flushEachLine()) {
         // Input already there (or its end) is read without waiting; only a wait needs what
         // was written so far to be out, since whoever writes the input may be reading it.
         if (hasBufferedInput(input)) {
@@ -135,8 +145,8 @@ void setUpConsole(std::optional<GlyphMode> chosen) {
     }
     done = true;
     const bool terminal = isatty(STDOUT_FILENO) == 1;
+    flushing = terminal ? Flushing::eachLine : Flushing::whenWaiting;
     if (!terminal) {
-        flushEachLine = false;
         // Set before anything is written, as the stream requires.
         std::setvbuf(stdout, nullptr, _IOFBF, std::size_t{1} << 16);
     }

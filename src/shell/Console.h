@@ -26,8 +26,8 @@ void flushBeforeReading(std::FILE* input);
 
 // Decides once, at start-up, how picture rows are shown (see GlyphMode): the command line's
 // choice, else VELMORA_GLYPHS, whose value it reports on standard error when it does not
-// understand it, else the terminal. Until it runs, rows are written as bytes and every line is
-// flushed as it ends.
+// understand it, else the terminal. Until it runs, rows are written as bytes, and lines are
+// flushed as they end only when standard output is a terminal.
 void setUpConsole(std::optional<GlyphMode> chosen = std::nullopt);
 GlyphMode consoleGlyphMode();
 
