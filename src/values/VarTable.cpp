@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace velmora {
 
@@ -140,8 +141,9 @@ Var* VarTable::findVar(const char* text) const {
             best = v;
         }
     };
-    if (auto it = book_.namedIndex.find(text);
-        it != book_.namedIndex.end() && it->second->name.equals(text)) {
+    const std::string_view key(text);
+    if (auto it = book_.namedIndex.find(key);
+        it != book_.namedIndex.end() && it->second->name.view() == key) {
         consider(it->second);
     }
     if (std::uint64_t n = hiddenNumberOf(text); n != 0) {
