@@ -40,7 +40,7 @@ void Canvas::reshape(int width, int height) {
         std::memcpy(grown.data() + static_cast<std::size_t>(y) * rowSize,
                     cells_.data() + offset(0, y), keptColumns);
     }
-    cells_.swap(grown);
+    cells_ = std::move(grown);
     width_ = newWidth;
     height_ = newHeight;
 }
@@ -66,20 +66,45 @@ void Canvas::putText(int col, int row, std::string_view text) {
     if (row < 0 || row >= height_) {
         return;
     }
-    // Columns are walked as long long so that a text starting far left cannot overflow.
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        long long x = static_cast<long long>(col) + static_cast<long long>(i);
-        if (x >= width_) {
-            return;
-        }
-        if (x >= 0) {
-            cells_[offset(static_cast<int>(x), row)] = text[i];
-        }
+    // Columns are taken as long long so that a text starting far left cannot overflow.
+    const long long start = col;
+    const long long first = std::max(start, 0LL);
+    const long long end =
+        std::min(start + static_cast<long long>(text.size()), static_cast<long long>(width_));
+    if (first >= end) {
+        return;
     }
+    std::memcpy(cells_.data() + offset(static_cast<int>(first), row), text.data() + (first - start),
+                static_cast<std::size_t>(end - first));
 }
 
 void Canvas::drawLine(int col, int row, int dx, int dy, int length) {
     char ch = lineChar(dx, dy);
+    // Rules and brackets, the lines every picture has, are filled without a test per cell.
+    if (dx == 1 && dy == 0 && length > 0) {
+        if (row < 0 || row >= height_) {
+            return;
+        }
+        const long long first = std::max(static_cast<long long>(col), 0LL);
+        const long long end =
+            std::min(static_cast<long long>(col) + length, static_cast<long long>(width_));
+        if (first < end) {
+            std::memset(cells_.data() + offset(static_cast<int>(first), row), ch,
+                        static_cast<std::size_t>(end - first));
+        }
+        return;
+    }
+    if (dx == 0 && dy == 1 && length > 0) {
+        if (col < 0 || col >= width_) {
+            return;
+        }
+        const long long end =
+            std::min(static_cast<long long>(row) + length, static_cast<long long>(height_));
+        for (long long y = std::max(static_cast<long long>(row), 0LL); y < end; ++y) {
+            cells_[offset(col, static_cast<int>(y))] = ch;
+        }
+        return;
+    }
     for (int k = 0; k < length; ++k) {
         long long x = static_cast<long long>(col) + static_cast<long long>(k) * dx;
         long long y = static_cast<long long>(row) + static_cast<long long>(k) * dy;
@@ -87,6 +112,22 @@ void Canvas::drawLine(int col, int row, int dx, int dy, int length) {
             cells_[offset(static_cast<int>(x), static_cast<int>(y))] = ch;
         }
     }
+}
+
+void Canvas::widen(int left, int right) {
+    const int shift = std::max(left, 0);
+    const int newWidth = clampExtent(static_cast<long long>(width_) + shift + std::max(right, 0));
+    const auto rowSize = static_cast<std::size_t>(newWidth);
+    // A grid of its own size, as reshape makes.
+    std::string grown(rowSize * static_cast<std::size_t>(height_), ' ');
+    const auto kept = static_cast<std::size_t>(std::clamp(newWidth - shift, 0, width_));
+    for (int y = 0; y < height_; ++y) {
+        std::memcpy(grown.data() + static_cast<std::size_t>(y) * rowSize +
+                        static_cast<std::size_t>(shift),
+                    cells_.data() + offset(0, y), kept);
+    }
+    cells_ = std::move(grown);
+    width_ = newWidth;
 }
 
 void Canvas::blit(int col, int row, const Canvas& source) {

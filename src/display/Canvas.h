@@ -38,6 +38,8 @@ public:
     void putText(int col, int row, const char* text);
     void putText(int col, int row, std::string_view text);
     void drawLine(int col, int row, int dx, int dy, int length);
+    // Blank columns added on the left and on the right, the content kept between them.
+    void widen(int left, int right);
     // Opaque copy: spaces of the source overwrite what was there.
     void blit(int col, int row, const Canvas& source);
     void swapWith(Canvas& other);
