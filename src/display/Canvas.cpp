@@ -26,16 +26,37 @@ void Canvas::reshape(int width, int height) {
     const int newHeight = std::max(height, 0);
     const auto rowSize = static_cast<std::size_t>(newWidth);
     const std::size_t size = rowSize * static_cast<std::size_t>(newHeight);
-    if (newWidth == width_ && size <= cells_.capacity()) {
-        // Rows keep their offsets: only whole rows come or go at the bottom.
-        cells_.resize(size, ' ');
+    const int keptRows = std::min(height_, newHeight);
+    const auto keptColumns = static_cast<std::size_t>(std::min(width_, newWidth));
+    if (size <= cells_.capacity()) {
+        // In place. Rows that move right are moved from the bottom up and rows that move left
+        // from the top down, so no row is overwritten before it has moved.
+        const auto oldRowSize = static_cast<std::size_t>(width_);
+        if (size > cells_.size()) {
+            cells_.resize(size, ' ');
+        }
+        char* cells = cells_.data();
+        if (rowSize > oldRowSize) {
+            for (int y = keptRows - 1; y >= 0; --y) {
+                const auto row = static_cast<std::size_t>(y);
+                std::memmove(cells + row * rowSize, cells + row * oldRowSize, keptColumns);
+                std::memset(cells + row * rowSize + keptColumns, ' ', rowSize - keptColumns);
+            }
+        } else if (rowSize < oldRowSize) {
+            for (int y = 0; y < keptRows; ++y) {
+                const auto row = static_cast<std::size_t>(y);
+                std::memmove(cells + row * rowSize, cells + row * oldRowSize, keptColumns);
+            }
+        }
+        const std::size_t keptCells = static_cast<std::size_t>(keptRows) * rowSize;
+        std::memset(cells + keptCells, ' ', size - keptCells);
+        cells_.resize(size);
+        width_ = newWidth;
         height_ = newHeight;
         return;
     }
-    // A grid of its own size: growing the old one in place could take twice the memory.
+    // A grid of its own size: growing the old one could take twice the memory.
     std::string grown(size, ' ');
-    const int keptRows = std::min(height_, newHeight);
-    const auto keptColumns = static_cast<std::size_t>(std::min(width_, newWidth));
     for (int y = 0; y < keptRows; ++y) {
         std::memcpy(grown.data() + static_cast<std::size_t>(y) * rowSize,
                     cells_.data() + offset(0, y), keptColumns);
@@ -43,6 +64,16 @@ void Canvas::reshape(int width, int height) {
     cells_ = std::move(grown);
     width_ = newWidth;
     height_ = newHeight;
+}
+
+void Canvas::clear(std::size_t keptBytes) {
+    if (cells_.capacity() > keptBytes) {
+        release();
+        return;
+    }
+    cells_.clear();
+    width_ = 0;
+    height_ = 0;
 }
 
 void Canvas::setText(const char* text) {

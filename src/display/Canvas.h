@@ -28,6 +28,8 @@ public:
     Canvas& operator=(const Canvas&) = delete;
 
     void release();
+    // Empty again, keeping its storage for the next picture unless that is above keptBytes.
+    void clear(std::size_t keptBytes);
     // Discards the content and fills the new grid with spaces.
     void resize(int width, int height);
     // Keeps the content at the top left: grows with spaces, shrinks by cropping.
