@@ -11,6 +11,7 @@
 #include "values/Var.h"
 #include "values/VarTable.h"
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -47,6 +48,9 @@ Var* makeLiteral(Text& field) {
 long long temporaryNumber(const Text& field) {
     // The largest the build has always accepted: far beyond the temporaries of any line.
     constexpr std::uint64_t kLargest = 1000000009;
+    if (field.length() < 4 || field[0] != '_' || field[1] != '_' || field[2] != 'h') {
+        return -1;
+    }
     const std::optional<std::uint64_t> k = numberAfterPrefix(field.c_str(), "__h", kLargest);
     return k ? static_cast<long long>(*k) : -1;
 }
@@ -78,37 +82,86 @@ void appendOperand(List* list, Var* operand) {
     list->appendAll(operand);
 }
 
+struct Literals {
+    Var* left = nullptr;
+    Var* right = nullptr;
+};
+
+// The working lists of one build.
+struct BuildLists {
+    std::vector<Instruction> instructions;
+    std::vector<Literals> literals;
+    // The nodes made so far under their temporary names.
+    std::vector<Var*> temporaries;
+    std::vector<Exp*> immediate;
+    // Each "," node with the operand pair made for it; none when an operand was missing.
+    std::vector<std::pair<Exp*, List*>> commas;
+};
+
+// The outermost build reuses one set of lists from line to line, so that a line allocates none;
+// a build that an immediate evaluation starts inside it makes its own.
+class BuildListsLease {
+public:
+    BuildListsLease() {
+        if (sharedInUse_) {
+            own_ = std::make_unique<BuildLists>();
+            lists_ = own_.get();
+            return;
+        }
+        sharedInUse_ = true;
+        lists_ = &shared_;
+        lists_->literals.clear();
+        lists_->temporaries.clear();
+        lists_->immediate.clear();
+        lists_->commas.clear();
+    }
+    ~BuildListsLease() {
+        if (own_ == nullptr) {
+            sharedInUse_ = false;
+        }
+    }
+    BuildListsLease(const BuildListsLease&) = delete;
+    BuildListsLease& operator=(const BuildListsLease&) = delete;
+    BuildLists& lists() { return *lists_; }
+
+private:
+    static inline BuildLists shared_;
+    static inline bool sharedInUse_ = false;
+    std::unique_ptr<BuildLists> own_;
+    BuildLists* lists_ = nullptr;
+};
+
 } // namespace
 
 Exp* buildExpression(String* str) {
-    const std::string text = str->text.str();
-    int check = checkInput(text.c_str());
+    // The text stays as it is until the compile is done: nothing else runs before.
+    const char* text = str->text.c_str();
+    int check = checkInput(text);
     if (check > 0) {
         throw Error(ErrorCode::custom, inputCheckText(check), str);
     }
     Compiler& compiler = Compiler::instance();
-    compiler.compile(text.c_str());
-    // The instructions are copied out: an immediate evaluation may compile another text.
-    std::vector<Instruction> instructions = compiler.instructions();
+    compiler.compile(text);
+    BuildListsLease lease;
+    BuildLists& lists = lease.lists();
+    // The instructions are taken out: an immediate evaluation may compile another text.
+    compiler.takeInstructions(lists.instructions);
+    const std::vector<Instruction>& instructions = lists.instructions;
 
-    struct Literals {
-        Var* left = nullptr;
-        Var* right = nullptr;
-    };
-    std::vector<Literals> literals(instructions.size());
+    std::vector<Literals>& literals = lists.literals;
+    literals.resize(instructions.size());
     for (std::size_t i = 0; i < instructions.size(); ++i) {
-        literals[i].left = makeLiteral(instructions[i].left);
-        literals[i].right = makeLiteral(instructions[i].right);
+        literals[i].left = makeLiteral(lists.instructions[i].left);
+        literals[i].right = makeLiteral(lists.instructions[i].right);
     }
     for (const Instruction& ins : instructions) {
         createName(ins.left);
         createName(ins.right);
     }
 
-    // The nodes made so far under their temporary names. A temporary names its node from the
-    // moment the node exists, and nothing else in the table can bear such a name, so this is
-    // what a lookup by name would find.
-    std::vector<Var*> temporaries;
+    // A temporary names its node from the moment the node exists, and nothing else in the table
+    // can bear such a name, so this is what a lookup by name would find.
+    std::vector<Var*>& temporaries = lists.temporaries;
     auto operand = [&temporaries](const Text& field, Var* literal) {
         if (literal != nullptr) {
             return literal;
@@ -122,9 +175,8 @@ Exp* buildExpression(String* str) {
     };
 
     Exp* result = nullptr;
-    std::vector<Exp*> immediate;
-    // Each "," node with the operand pair made for it; none when an operand was missing.
-    std::vector<std::pair<Exp*, List*>> commas;
+    std::vector<Exp*>& immediate = lists.immediate;
+    std::vector<std::pair<Exp*, List*>>& commas = lists.commas;
     FunctionEntry* comma = rememberedEntries().comma;
     for (std::size_t i = 0; i < instructions.size(); ++i) {
         const Instruction& ins = instructions[i];
@@ -156,6 +208,7 @@ Exp* buildExpression(String* str) {
             continue;
         }
         List* pair = newHiddenList();
+        pair->items.reserve(2);
         pair->append(operand(ins.left, literals[i].left));
         pair->append(operand(ins.right, literals[i].right));
         node->argument = pair->owner;

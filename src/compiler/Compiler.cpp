@@ -3,6 +3,8 @@
 #include "text/NumberText.h"
 #include "values/FunctionEntry.h"
 
+#include <charconv>
+
 namespace velmora {
 
 namespace {
@@ -35,7 +37,10 @@ void Compiler::reset() {
     tempCounter_ = 0;
 }
 
-const OperatorEntry* Compiler::findOperator(const char* name) const {
+const OperatorEntry* Compiler::findOperator(std::string_view name) const {
+    if (!name.empty() && !operatorStarts_[static_cast<unsigned char>(name[0])]) {
+        return nullptr;
+    }
     auto it = operatorIndex_.find(name);
     return it != operatorIndex_.end() ? it->second : nullptr;
 }
@@ -44,21 +49,30 @@ const OperatorEntry* Compiler::findOperator(const char* name) const {
 // same name ("__MAKEVEC__" from the registry) is never found, as in a scan from the first row.
 void Compiler::addOperator(const char* name, int precedence, int flags) {
     operators_.push_back(OperatorEntry{Text(name), precedence, flags});
-    operatorIndex_.try_emplace(operators_.back().name.str(), &operators_.back());
+    const Text& added = operators_.back().name;
+    operatorIndex_.try_emplace(added.str(), &operators_.back());
+    if (!added.empty()) {
+        operatorStarts_[static_cast<unsigned char>(added[0])] = true;
+    }
 }
 
 Text Compiler::newTempName() {
-    tempName_.assign("__h" + formatInt(tempCounter_));
+    char name[3 + 12] = {'_', '_', 'h'};
+    const auto written = std::to_chars(name + 3, name + sizeof name, tempCounter_);
     ++tempCounter_;
-    return tempName_;
+    Text t;
+    t.assignRange(name, 0, static_cast<std::size_t>(written.ptr - name));
+    return t;
 }
 
 void Compiler::normaliseTokens() {
     int opens = 0;
     int closes = 0;
+    bool brackets = false;
     for (const Text& t : tokens_) {
-        opens += t.equals("(") ? 1 : 0;
-        closes += t.equals(")") ? 1 : 0;
+        opens += t.isChar('(') ? 1 : 0;
+        closes += t.isChar(')') ? 1 : 0;
+        brackets = brackets || t.isChar('[');
     }
     for (; closes < opens; ++closes) {
         tokens_.emplace_back(")");
@@ -69,19 +83,27 @@ void Compiler::normaliseTokens() {
             addOperator(kSingleNeg, minus->precedence, kFunctionFlags);
         }
         for (std::size_t i = 0; i < tokens_.size(); ++i) {
-            if (tokens_[i].equals("-") &&
-                (i == 0 || tokens_[i - 1].equals("(") || tokens_[i - 1].equals(","))) {
+            if (tokens_[i].isChar('-') &&
+                (i == 0 || tokens_[i - 1].isChar('(') || tokens_[i - 1].isChar(','))) {
                 tokens_[i].assign(kSingleNeg);
             }
         }
     }
 
+    if (!brackets) {
+        for (Text& t : tokens_) {
+            if (t.isChar(']')) {
+                t.assign(")");
+            }
+        }
+        return;
+    }
     std::vector<Text> rewritten;
-    rewritten.reserve(tokens_.size());
+    rewritten.reserve(tokens_.size() + tokens_.size() / 2);
     for (Text& t : tokens_) {
-        if (t.equals("]")) {
+        if (t.isChar(']')) {
             t.assign(")");
-        } else if (t.equals("[")) {
+        } else if (t.isChar('[')) {
             rewritten.emplace_back(kMakeVec);
             t.assign("(");
         }
@@ -94,25 +116,26 @@ void Compiler::normaliseTokens() {
 // operator := a row of the table; pops every stacked operator that binds at least as tightly,
 //             so all operators group from the left
 void Compiler::translate() {
-    for (const Text& t : tokens_) {
-        if (const OperatorEntry* row = findOperator(t.c_str())) {
-            while (!operatorStack_.empty() && operatorStack_.back().precedence >= row->precedence) {
+    for (Text& t : tokens_) {
+        if (const OperatorEntry* row = findOperator(t.view())) {
+            while (!operatorStack_.empty() &&
+                   operatorStack_.back().precedence() >= row->precedence) {
                 popOperator();
             }
-            operatorStack_.push_back(StackEntry{row->name, row->precedence});
-        } else if (t.equals("(")) {
-            operatorStack_.push_back(StackEntry{Text("("), 0});
-        } else if (t.equals(")")) {
-            while (!operatorStack_.empty() && !operatorStack_.back().name.equals("(")) {
+            operatorStack_.push_back(StackEntry{row});
+        } else if (t.isChar('(')) {
+            operatorStack_.push_back(StackEntry{nullptr});
+        } else if (t.isChar(')')) {
+            while (!operatorStack_.empty() && operatorStack_.back().row != nullptr) {
                 popOperator();
             }
             if (!operatorStack_.empty()) {
                 operatorStack_.pop_back();
             }
-        } else if (t.equals(";")) {
+        } else if (t.isChar(';')) {
             endExpression();
         } else {
-            operandStack_.push_back(t);
+            operandStack_.push_back(std::move(t));
         }
     }
     endExpression();
@@ -121,7 +144,7 @@ void Compiler::translate() {
 // Unwinds both stacks. Open parentheses are closed: their "(" entries make no instruction.
 void Compiler::endExpression() {
     while (!operatorStack_.empty()) {
-        if (operatorStack_.back().name.equals("(")) {
+        if (operatorStack_.back().row == nullptr) {
             operatorStack_.pop_back();
         } else {
             popOperator();
@@ -132,18 +155,25 @@ void Compiler::endExpression() {
     }
 }
 
+// The stacked row is the first of its name, which is what a lookup of that name finds. An open
+// parenthesis is popped only by a row that binds no tighter than it: it names no row.
 void Compiler::popOperator() {
-    Instruction ins;
-    ins.op = operatorStack_.back().name;
+    const OperatorEntry* row = operatorStack_.back().row;
     operatorStack_.pop_back();
-    const OperatorEntry* row = findOperator(ins.op.c_str());
-    int flags = row != nullptr ? row->flags : 0;
+    Instruction& ins = instructions_.emplace_back();
+    int flags = 0;
+    if (row != nullptr) {
+        ins.op = row->name;
+        flags = row->flags;
+    } else {
+        ins.op.assign("(");
+    }
     if ((flags & kFlagUnary) == 0 && !operandStack_.empty()) {
-        ins.right = operandStack_.back();
+        ins.right = std::move(operandStack_.back());
         operandStack_.pop_back();
     }
     if (!operandStack_.empty()) {
-        ins.left = operandStack_.back();
+        ins.left = std::move(operandStack_.back());
         operandStack_.pop_back();
     }
     ins.result = newTempName();
@@ -151,14 +181,12 @@ void Compiler::popOperator() {
     if (ins.op.equals(kSingleNeg)) {
         ins.op.assign("-");
     }
-    instructions_.push_back(std::move(ins));
 }
 
 void Compiler::flushOperand() {
-    Instruction ins;
-    ins.left = operandStack_.back();
+    Instruction& ins = instructions_.emplace_back();
+    ins.left = std::move(operandStack_.back());
     operandStack_.pop_back();
-    instructions_.push_back(std::move(ins));
 }
 
 } // namespace velmora

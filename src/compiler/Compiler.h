@@ -2,8 +2,11 @@
 
 #include "text/Text.h"
 
+#include <array>
 #include <deque>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -32,7 +35,10 @@ public:
 
     void compile(const char* text);
     void reset();
-    const OperatorEntry* findOperator(const char* name) const;
+    const OperatorEntry* findOperator(const char* name) const {
+        return findOperator(std::string_view(name));
+    }
+    const OperatorEntry* findOperator(std::string_view name) const;
     void addOperator(const char* name, int precedence, int flags);
     Text newTempName();
     void normaliseTokens();
@@ -40,11 +46,18 @@ public:
 
     std::vector<Text>& tokens() { return tokens_; }
     const std::vector<Instruction>& instructions() const { return instructions_; }
+    // Hands the instructions to the caller, which gives back a list whose room the next compile
+    // reuses.
+    void takeInstructions(std::vector<Instruction>& out) {
+        out.clear();
+        out.swap(instructions_);
+    }
 
 private:
+    // An operator row, or none for an open parenthesis.
     struct StackEntry {
-        Text name;
-        int precedence = 0;
+        const OperatorEntry* row = nullptr;
+        int precedence() const { return row != nullptr ? row->precedence : 0; }
     };
 
     Compiler();
@@ -54,10 +67,11 @@ private:
 
     std::vector<Text> tokens_;
     std::deque<OperatorEntry> operators_;
-    std::unordered_map<std::string, const OperatorEntry*> operatorIndex_;
+    std::unordered_map<std::string, const OperatorEntry*, TextHash, std::equal_to<>> operatorIndex_;
+    // The first characters of the operator names: most tokens need no lookup at all.
+    std::array<bool, 256> operatorStarts_{};
     std::vector<Instruction> instructions_;
     int tempCounter_ = 0;
-    Text tempName_;
     std::vector<StackEntry> operatorStack_;
     std::vector<Text> operandStack_;
 };

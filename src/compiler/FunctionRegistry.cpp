@@ -2,8 +2,10 @@
 
 #include "compiler/Compiler.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -14,7 +16,7 @@ namespace {
 struct Registry {
     std::vector<std::unique_ptr<FunctionEntry>> entries;
     // The first entry of each name, as a scan in registration order finds it.
-    std::unordered_map<std::string, FunctionEntry*> byName;
+    std::unordered_map<std::string, FunctionEntry*, TextHash, std::equal_to<>> byName;
     std::vector<const FunctionEntry*> immediate;
     RememberedEntries remembered;
 };
@@ -40,7 +42,7 @@ FunctionEntry* registerFunction(const char* name, Handler handler, int precedenc
 
 FunctionEntry* findFunction(const char* name) {
     const auto& index = registry().byName;
-    auto it = index.find(name);
+    auto it = index.find(std::string_view(name));
     return it != index.end() ? it->second : nullptr;
 }
 

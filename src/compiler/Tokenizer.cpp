@@ -77,7 +77,7 @@ void tokenize(const char* line, std::vector<Text>& tokens) {
             if (end >= length) {
                 end = length - 1;
             }
-            Text token;
+            Text& token = tokens.emplace_back();
             token.assignRange(line, i, end - i + 1);
             i = end + 1;
             if (i >= length) {
@@ -85,7 +85,6 @@ void tokenize(const char* line, std::vector<Text>& tokens) {
                 token.appendChar('"');
             }
             unescapeInPlace(token);
-            tokens.push_back(std::move(token));
         }
         // Number: digits, and points next to a digit.
         if (i < length && (isDigit(line[i]) || line[i] == '.')) {
@@ -97,9 +96,7 @@ void tokenize(const char* line, std::vector<Text>& tokens) {
                 ++end;
             }
             if (end > i) {
-                Text token;
-                token.assignRange(line, i, end - i);
-                tokens.push_back(std::move(token));
+                tokens.emplace_back().assignRange(line, i, end - i);
                 i = end;
             }
         }
@@ -108,16 +105,12 @@ void tokenize(const char* line, std::vector<Text>& tokens) {
             while (end < length && isNameChar(line[end])) {
                 ++end;
             }
-            Text token;
-            token.assignRange(line, i, end - i);
-            tokens.push_back(std::move(token));
+            tokens.emplace_back().assignRange(line, i, end - i);
             i = end;
         }
         if (i < length && isOperatorChar(line[i])) {
             std::size_t width = i + 1 < length && isOperatorPair(line[i], line[i + 1]) ? 2 : 1;
-            Text token;
-            token.assignRange(line, i, width);
-            tokens.push_back(std::move(token));
+            tokens.emplace_back().assignRange(line, i, width);
             i += width;
         }
         while (i < length && isSpace(line[i])) {

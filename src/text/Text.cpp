@@ -59,28 +59,63 @@ std::optional<std::uint64_t> numberAfterPrefix(const char* text, const char* pre
     return n;
 }
 
-bool isSpace(char ch) {
-    return ch == 9 || ch == 10 || ch == 13 || ch == 32;
-}
-
-bool isDigit(char ch) {
-    return ch >= '0' && ch <= '9';
-}
-
-bool isNameChar(char ch) {
-    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '_';
-}
-
 bool isOperatorChar(char ch) {
-    return ch != '\0' && std::strchr("!&()*+,-./;<=>[]^{|}", ch) != nullptr;
+    switch (ch) {
+    case '!':
+    case '&':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case '-':
+    case '.':
+    case '/':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '^':
+    case '{':
+    case '|':
+    case '}':
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isOperatorPair(char first, char second) {
     if (first == second) {
-        return std::strchr("&+-<=>|", first) != nullptr && first != '\0';
+        switch (first) {
+        case '&':
+        case '+':
+        case '-':
+        case '<':
+        case '=':
+        case '>':
+        case '|':
+            return true;
+        default:
+            return false;
+        }
     }
     if (second == '=') {
-        return first != '\0' && std::strchr("!*+-/<>^", first) != nullptr;
+        switch (first) {
+        case '!':
+        case '*':
+        case '+':
+        case '-':
+        case '/':
+        case '<':
+        case '>':
+        case '^':
+            return true;
+        default:
+            return false;
+        }
     }
     return first == '-' && second == '>';
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmora {
 
@@ -34,11 +35,27 @@ public:
     std::size_t length() const { return s_.size(); }
     bool empty() const { return s_.empty(); }
     const std::string& str() const { return s_; }
+    std::string_view view() const { return s_; }
+    // Whether the text is the one character ch.
+    bool isChar(char ch) const { return s_.size() == 1 && s_[0] == ch; }
     std::string& str() { return s_; }
     char operator[](std::size_t i) const { return s_[i]; }
 
 private:
     std::string s_;
+};
+
+// The hash of the name indexes. Transparent, so that a lookup by a character array or a view
+// builds no string; short names, so a plain byte-wise hash does.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept {
+        std::uint64_t h = 14695981039346656037u;
+        for (char ch : s) {
+            h = (h ^ static_cast<unsigned char>(ch)) * 1099511628211u;
+        }
+        return static_cast<std::size_t>(h);
+    }
 };
 
 // Routines on plain NUL-terminated character arrays.
@@ -49,9 +66,15 @@ bool startsWith(const char* s, const char* prefix);
 std::optional<std::uint64_t> numberAfterPrefix(const char* text, const char* prefix,
                                                std::uint64_t largest);
 
-bool isSpace(char ch);
-bool isDigit(char ch);
-bool isNameChar(char ch);
+inline bool isSpace(char ch) {
+    return ch == 9 || ch == 10 || ch == 13 || ch == 32;
+}
+inline bool isDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
+inline bool isNameChar(char ch) {
+    return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '_';
+}
 bool isOperatorChar(char ch);
 bool isOperatorPair(char first, char second);
 

@@ -2,6 +2,8 @@
 
 #include "values/Forward.h"
 
+#include <cstddef>
+
 namespace velmora {
 
 // The one polymorphic interface of the value model. The order of the operations is fixed;
@@ -11,6 +13,9 @@ public:
     explicit Value(ValueKind k) : kind(k) {}
     Value(const Value&) = delete;
     Value& operator=(const Value&) = delete;
+    // A line makes and frees a few dozen values: the small ones recycle their memory.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 
     virtual Value* evaluate();
     virtual Real* asReal();

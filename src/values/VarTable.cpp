@@ -9,9 +9,11 @@
 #include "values/Var.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace velmora {
 
@@ -139,8 +141,9 @@ Var* VarTable::findVar(const char* text) const {
             best = v;
         }
     };
-    if (auto it = book_.namedIndex.find(text);
-        it != book_.namedIndex.end() && it->second->name.equals(text)) {
+    const std::string_view key(text);
+    if (auto it = book_.namedIndex.find(key);
+        it != book_.namedIndex.end() && it->second->name.view() == key) {
         consider(it->second);
     }
     if (std::uint64_t n = hiddenNumberOf(text); n != 0) {
@@ -173,16 +176,9 @@ Var* VarTable::newHiddenVar(ValueKind kind) {
     Var* v = appendVar(std::make_unique<Var>());
     v->flags = hidden;
     v->hiddenNumber_ = ++book_.hiddenCount;
-    char digits[24];
-    int length = 0;
-    for (std::uint64_t n = book_.hiddenCount; n != 0; n /= 10) {
-        digits[length++] = static_cast<char>('0' + n % 10);
-    }
-    std::string& name = v->name.str();
-    name.assign("__H");
-    while (length > 0) {
-        name.push_back(digits[--length]);
-    }
+    char name[3 + 20] = {'_', '_', 'H'};
+    const auto written = std::to_chars(name + 3, name + sizeof name, book_.hiddenCount);
+    v->name.assignRange(name, 0, static_cast<std::size_t>(written.ptr - name));
     v->value = Var::makeValue(kind);
     v->value->owner = v;
     return v;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -123,7 +124,7 @@ private:
         std::uint64_t hiddenCount = 0;
         std::uint64_t collectedCount = 0;
         // Named Vars are never collected, so the first of each name stays first.
-        std::unordered_map<std::string, Var*> namedIndex;
+        std::unordered_map<std::string, Var*, TextHash, std::equal_to<>> namedIndex;
         std::uint64_t taintEpoch = 0;
     };
     Bookkeeping book_;
