@@ -16,6 +16,7 @@ public:
     Text() = default;
     explicit Text(const char* s) : s_(s) {}
     explicit Text(std::string s) : s_(std::move(s)) {}
+    explicit Text(std::string_view s) : s_(s) {}
 
     void assign(const char* s) { s_.assign(s); }
     void assign(const std::string& s) { s_ = s; }

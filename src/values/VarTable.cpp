@@ -173,15 +173,39 @@ Var* VarTable::newNamedVar(const char* text) {
 }
 
 Var* VarTable::newHiddenVar(ValueKind kind) {
-    Var* v = appendVar(std::make_unique<Var>());
+    const std::uint64_t number = book_.hiddenCount + 1;
+    Var* v = appendVar(std::make_unique<Var>(hiddenName(number)));
+    book_.hiddenCount = number;
     v->flags = hidden;
-    v->hiddenNumber_ = ++book_.hiddenCount;
-    char name[3 + 20] = {'_', '_', 'H'};
-    const auto written = std::to_chars(name + 3, name + sizeof name, book_.hiddenCount);
-    v->name.assignRange(name, 0, static_cast<std::size_t>(written.ptr - name));
+    v->hiddenNumber_ = number;
     v->value = Var::makeValue(kind);
     v->value->owner = v;
     return v;
+}
+
+// Hidden numbers mostly count on by one, and so does the name: only a carry touches more than
+// its last digit.
+std::string_view VarTable::hiddenName(std::uint64_t n) {
+    HiddenName& last = hiddenName_;
+    if (last.number != 0 && n == last.number + 1) {
+        std::size_t i = last.length;
+        while (i > kHiddenPrefix && last.text[i - 1] == '9') {
+            last.text[--i] = '0';
+        }
+        if (i > kHiddenPrefix) {
+            ++last.text[i - 1];
+        } else {
+            // Every digit was a nine: one digit more.
+            last.text[kHiddenPrefix] = '1';
+            last.text[last.length++] = '0';
+        }
+    } else {
+        const auto written =
+            std::to_chars(last.text.data() + kHiddenPrefix, last.text.data() + last.text.size(), n);
+        last.length = static_cast<std::size_t>(written.ptr - last.text.data());
+    }
+    last.number = n;
+    return {last.text.data(), last.length};
 }
 
 // Only a Var in the making lacks a value, and a value is never taken without a replacement,

@@ -3,11 +3,13 @@
 #include "text/Text.h"
 #include "values/Forward.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -91,6 +93,8 @@ public:
 
 private:
     Var* appendVar(std::unique_ptr<Var> v);
+    // The name "__H<n>" of the hidden Var numbered n.
+    std::string_view hiddenName(std::uint64_t n);
     void forget(Var* v, std::vector<std::string>& lostNames);
     // The index of the first Var whose serial is at least the given one.
     std::size_t indexOfSerial(std::uint64_t serial) const;
@@ -128,6 +132,14 @@ private:
         std::uint64_t taintEpoch = 0;
     };
     Bookkeeping book_;
+    static constexpr std::size_t kHiddenPrefix = 3;
+    // The last hidden name made, for counting on from it.
+    struct HiddenName {
+        std::uint64_t number = 0;
+        std::array<char, kHiddenPrefix + 20> text{'_', '_', 'H'};
+        std::size_t length = kHiddenPrefix;
+    };
+    HiddenName hiddenName_;
     bool youngCollection_ = true;
     bool checkYoung_ = false;
     struct Retired {
