@@ -12,7 +12,7 @@
 #include "values/VarTable.h"
 
 #include <memory>
-#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,15 +44,26 @@ Var* makeLiteral(Text& field) {
 }
 
 // The number K of a temporary name "__h<K>" as the compiler writes it, or -1. Typed text may
-// look like one; a number beyond the line's temporaries names none of them.
+// look like one; a number beyond the line's temporaries names none of them. The digits end the
+// text and have no leading zero ("0" alone is one).
 long long temporaryNumber(const Text& field) {
     // The largest the build has always accepted: far beyond the temporaries of any line.
     constexpr std::uint64_t kLargest = 1000000009;
-    if (field.length() < 4 || field[0] != '_' || field[1] != '_' || field[2] != 'h') {
+    constexpr std::size_t kPrefix = 3;
+    constexpr std::size_t kMostDigits = 10;
+    const std::string_view text = field.view();
+    if (text.size() <= kPrefix || text.size() > kPrefix + kMostDigits || text[0] != '_' ||
+        text[1] != '_' || text[2] != 'h' || (text[kPrefix] == '0' && text.size() > kPrefix + 1)) {
         return -1;
     }
-    const std::optional<std::uint64_t> k = numberAfterPrefix(field.c_str(), "__h", kLargest);
-    return k ? static_cast<long long>(*k) : -1;
+    std::uint64_t k = 0;
+    for (std::size_t i = kPrefix; i < text.size(); ++i) {
+        if (!isDigit(text[i])) {
+            return -1;
+        }
+        k = k * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    }
+    return k <= kLargest ? static_cast<long long>(k) : -1;
 }
 
 // Names used for the first time become named Vars holding Real 0.

@@ -38,6 +38,9 @@ void Compiler::reset() {
 }
 
 const OperatorEntry* Compiler::findOperator(std::string_view name) const {
+    if (name.size() == 1) {
+        return singleCharRows_[static_cast<unsigned char>(name[0])];
+    }
     if (!name.empty() && !operatorStarts_[static_cast<unsigned char>(name[0])]) {
         return nullptr;
     }
@@ -52,17 +55,25 @@ void Compiler::addOperator(const char* name, int precedence, int flags) {
     const Text& added = operators_.back().name;
     operatorIndex_.try_emplace(added.str(), &operators_.back());
     if (!added.empty()) {
-        operatorStarts_[static_cast<unsigned char>(added[0])] = true;
+        const auto first = static_cast<unsigned char>(added[0]);
+        operatorStarts_[first] = true;
+        if (added.length() == 1 && singleCharRows_[first] == nullptr) {
+            singleCharRows_[first] = &operators_.back();
+        }
     }
 }
 
 Text Compiler::newTempName() {
+    Text t;
+    writeTempName(t);
+    return t;
+}
+
+void Compiler::writeTempName(Text& out) {
     char name[3 + 12] = {'_', '_', 'h'};
     const auto written = std::to_chars(name + 3, name + sizeof name, tempCounter_);
     ++tempCounter_;
-    Text t;
-    t.assignRange(name, 0, static_cast<std::size_t>(written.ptr - name));
-    return t;
+    out.assignRange(name, 0, static_cast<std::size_t>(written.ptr - name));
 }
 
 void Compiler::normaliseTokens() {
@@ -79,8 +90,12 @@ void Compiler::normaliseTokens() {
     }
 
     if (const OperatorEntry* minus = findOperator("-")) {
-        if (findOperator(kSingleNeg) == nullptr) {
+        if (singleNeg_ == nullptr) {
+            singleNeg_ = findOperator(kSingleNeg);
+        }
+        if (singleNeg_ == nullptr) {
             addOperator(kSingleNeg, minus->precedence, kFunctionFlags);
+            singleNeg_ = findOperator(kSingleNeg);
         }
         for (std::size_t i = 0; i < tokens_.size(); ++i) {
             if (tokens_[i].isChar('-') &&
@@ -176,7 +191,7 @@ void Compiler::popOperator() {
         ins.left = std::move(operandStack_.back());
         operandStack_.pop_back();
     }
-    ins.result = newTempName();
+    writeTempName(ins.result);
     operandStack_.push_back(ins.result);
     if (ins.op.equals(kSingleNeg)) {
         ins.op.assign("-");
