@@ -68,7 +68,8 @@ long long temporaryNumber(const Text& field) {
 
 // Names used for the first time become named Vars holding Real 0.
 void createName(const Text& field) {
-    if (field.empty() || startsWith(field.c_str(), "__") || findVar(field) != nullptr) {
+    if (field.empty() || (field.length() >= 2 && field[0] == '_' && field[1] == '_') ||
+        findVar(field) != nullptr) {
         return;
     }
     newNamedVar(field.c_str());

@@ -76,20 +76,11 @@ void Compiler::writeTempName(Text& out) {
     out.assignRange(name, 0, static_cast<std::size_t>(written.ptr - name));
 }
 
+// One pass: a "-" after "(" or "," (or first) negates, "]" closes as ")"; neither changes what
+// the other looks at. Open parentheses are closed at the end.
 void Compiler::normaliseTokens() {
-    int opens = 0;
-    int closes = 0;
-    bool brackets = false;
-    for (const Text& t : tokens_) {
-        opens += t.isChar('(') ? 1 : 0;
-        closes += t.isChar(')') ? 1 : 0;
-        brackets = brackets || t.isChar('[');
-    }
-    for (; closes < opens; ++closes) {
-        tokens_.emplace_back(")");
-    }
-
-    if (const OperatorEntry* minus = findOperator("-")) {
+    const OperatorEntry* minus = findOperator("-");
+    if (minus != nullptr) {
         if (singleNeg_ == nullptr) {
             singleNeg_ = findOperator(kSingleNeg);
         }
@@ -97,28 +88,48 @@ void Compiler::normaliseTokens() {
             addOperator(kSingleNeg, minus->precedence, kFunctionFlags);
             singleNeg_ = findOperator(kSingleNeg);
         }
-        for (std::size_t i = 0; i < tokens_.size(); ++i) {
-            if (tokens_[i].isChar('-') &&
+    }
+    int opens = 0;
+    int closes = 0;
+    bool brackets = false;
+    for (std::size_t i = 0; i < tokens_.size(); ++i) {
+        Text& t = tokens_[i];
+        if (t.length() != 1) {
+            continue;
+        }
+        switch (t[0]) {
+        case '(':
+            ++opens;
+            break;
+        case ')':
+            ++closes;
+            break;
+        case '[':
+            brackets = true;
+            break;
+        case ']':
+            t.assign(")");
+            break;
+        case '-':
+            if (minus != nullptr &&
                 (i == 0 || tokens_[i - 1].isChar('(') || tokens_[i - 1].isChar(','))) {
-                tokens_[i].assign(kSingleNeg);
+                t.assign(kSingleNeg);
             }
+            break;
+        default:
+            break;
         }
     }
-
+    for (; closes < opens; ++closes) {
+        tokens_.emplace_back(")");
+    }
     if (!brackets) {
-        for (Text& t : tokens_) {
-            if (t.isChar(']')) {
-                t.assign(")");
-            }
-        }
         return;
     }
     std::vector<Text> rewritten;
     rewritten.reserve(tokens_.size() + tokens_.size() / 2);
     for (Text& t : tokens_) {
-        if (t.isChar(']')) {
-            t.assign(")");
-        } else if (t.isChar('[')) {
+        if (t.isChar('[')) {
             rewritten.emplace_back(kMakeVec);
             t.assign("(");
         }

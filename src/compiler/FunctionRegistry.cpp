@@ -20,7 +20,6 @@ struct Registry {
     std::unordered_map<std::string, FunctionEntry*, TextHash, std::equal_to<>> byName;
     // The first entry of each one-character name, as byName holds it.
     std::array<FunctionEntry*, 256> bySingleChar{};
-    std::vector<const FunctionEntry*> immediate;
     RememberedEntries remembered;
 };
 
@@ -76,19 +75,11 @@ std::vector<FunctionEntry*> registeredFunctions() {
 }
 
 void markImmediate(FunctionEntry* entry) {
-    registry().immediate.push_back(entry);
+    entry->immediate = true;
 }
 
 bool isImmediate(const FunctionEntry* entry) {
-    if (entry == nullptr) {
-        return false;
-    }
-    for (const FunctionEntry* e : registry().immediate) {
-        if (e == entry) {
-            return true;
-        }
-    }
-    return false;
+    return entry != nullptr && entry->immediate;
 }
 
 const RememberedEntries& rememberedEntries() {

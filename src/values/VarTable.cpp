@@ -112,7 +112,7 @@ Var* VarTable::next(const Var* v) {
     return v->index_ + 1 < vars.size() ? vars[v->index_ + 1] : nullptr;
 }
 
-Var* VarTable::appendVar(std::unique_ptr<Var> owned) {
+inline Var* VarTable::appendVar(std::unique_ptr<Var>&& owned) {
     owned->index_ = vars_.size();
     vars_.push_back(owned.get());
     Var* v = owned.release();

@@ -92,7 +92,7 @@ public:
     void restoreStartUp();
 
 private:
-    Var* appendVar(std::unique_ptr<Var> v);
+    Var* appendVar(std::unique_ptr<Var>&& owned);
     // The name "__H<n>" of the hidden Var numbered n.
     std::string_view hiddenName(std::uint64_t n);
     void forget(Var* v, std::vector<std::string>& lostNames);
