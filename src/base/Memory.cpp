@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <malloc.h>
+#include <cstring>
 #include <new>
 
 namespace velmora::memory {
@@ -20,37 +20,55 @@ std::atomic<std::size_t> ceiling{kUnbounded};
 
 std::atomic<std::size_t> limit{kDefaultLimit};
 
+// Each block starts with a header that holds the size asked for, so a release knows what it
+// gives back without asking the heap; over-aligned blocks keep their alignment by a header as
+// wide as the alignment.
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+static_assert(kHeader >= sizeof(std::size_t));
+
+std::size_t headerFor(std::size_t alignment) {
+    return alignment > kHeader ? alignment : kHeader;
+}
+
 void* allocate(std::size_t size, std::size_t alignment) {
-    if (size == 0) {
-        size = 1;
+    const std::size_t header = headerFor(alignment);
+    if (size > SIZE_MAX - header) {
+        throw std::bad_alloc();
     }
+    const std::size_t taken = size + header;
     const std::size_t held = live.load(std::memory_order_relaxed);
     const std::size_t most = ceiling.load(std::memory_order_relaxed);
-    if (held > most || size > most - held) {
+    if (held > most || taken > most - held) {
         // Unwinding the line may allocate a little (destructors that record, the report):
         // the line has failed, so its budget ends here.
         ceiling.store(kUnbounded, std::memory_order_relaxed);
         throw std::bad_alloc();
     }
-    void* p = nullptr;
-    if (alignment <= alignof(std::max_align_t)) {
-        p = std::malloc(size);
-    } else if (posix_memalign(&p, alignment, size) != 0) {
-        p = nullptr;
+    void* block = nullptr;
+    if (alignment <= kHeader) {
+        block = std::malloc(taken);
+    } else if (posix_memalign(&block, alignment, taken) != 0) {
+        block = nullptr;
     }
-    if (p == nullptr) {
+    if (block == nullptr) {
         throw std::bad_alloc();
     }
-    live.fetch_add(malloc_usable_size(p), std::memory_order_relaxed);
-    return p;
+    live.fetch_add(taken, std::memory_order_relaxed);
+    auto* start = static_cast<unsigned char*>(block) + header;
+    std::memcpy(start - sizeof(std::size_t), &size, sizeof size);
+    return start;
 }
 
-void release(void* p) noexcept {
+void release(void* p, std::size_t alignment) noexcept {
     if (p == nullptr) {
         return;
     }
-    live.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
-    std::free(p);
+    const std::size_t header = headerFor(alignment);
+    auto* start = static_cast<unsigned char*>(p);
+    std::size_t size = 0;
+    std::memcpy(&size, start - sizeof(std::size_t), sizeof size);
+    live.fetch_sub(size + header, std::memory_order_relaxed);
+    std::free(start - header);
 }
 
 } // namespace
@@ -167,38 +185,38 @@ void* operator new[](std::size_t size, std::align_val_t align, const std::nothro
     }
 }
 void operator delete(void* p) noexcept {
-    velmora::memory::release(p);
+    velmora::memory::release(p, 0);
 }
 void operator delete[](void* p) noexcept {
-    velmora::memory::release(p);
+    velmora::memory::release(p, 0);
 }
 void operator delete(void* p, std::size_t) noexcept {
-    velmora::memory::release(p);
+    velmora::memory::release(p, 0);
 }
 void operator delete[](void* p, std::size_t) noexcept {
-    velmora::memory::release(p);
+    velmora::memory::release(p, 0);
 }
-void operator delete(void* p, std::align_val_t) noexcept {
-    velmora::memory::release(p);
+void operator delete(void* p, std::align_val_t align) noexcept {
+    velmora::memory::release(p, static_cast<std::size_t>(align));
 }
-void operator delete[](void* p, std::align_val_t) noexcept {
-    velmora::memory::release(p);
+void operator delete[](void* p, std::align_val_t align) noexcept {
+    velmora::memory::release(p, static_cast<std::size_t>(align));
 }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    velmora::memory::release(p);
+void operator delete(void* p, std::size_t, std::align_val_t align) noexcept {
+    velmora::memory::release(p, static_cast<std::size_t>(align));
 }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    velmora::memory::release(p);
+void operator delete[](void* p, std::size_t, std::align_val_t align) noexcept {
+    velmora::memory::release(p, static_cast<std::size_t>(align));
 }
 void operator delete(void* p, const std::nothrow_t&) noexcept {
-    velmora::memory::release(p);
+    velmora::memory::release(p, 0);
 }
 void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    velmora::memory::release(p);
+    velmora::memory::release(p, 0);
 }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    velmora::memory::release(p);
+void operator delete(void* p, std::align_val_t align, const std::nothrow_t&) noexcept {
+    velmora::memory::release(p, static_cast<std::size_t>(align));
 }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-    velmora::memory::release(p);
+void operator delete[](void* p, std::align_val_t align, const std::nothrow_t&) noexcept {
+    velmora::memory::release(p, static_cast<std::size_t>(align));
 }

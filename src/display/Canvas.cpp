@@ -1,6 +1,7 @@
 #include "display/Canvas.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace velmora {
@@ -12,17 +13,36 @@ void Canvas::release() {
 }
 
 void Canvas::resize(int width, int height) {
-    release();
-    width_ = std::max(width, 0);
-    height_ = std::max(height, 0);
-    cells_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), ' ');
+    const int newWidth = std::max(width, 0);
+    const int newHeight = std::max(height, 0);
+    // The storage is kept for the new grid; the sizes change only once it is there.
+    cells_.assign(static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight), ' ');
+    width_ = newWidth;
+    height_ = newHeight;
 }
 
 void Canvas::reshape(int width, int height) {
-    Canvas grown;
-    grown.resize(width, height);
-    grown.blit(0, 0, *this);
-    swapWith(grown);
+    const int newWidth = std::max(width, 0);
+    const int newHeight = std::max(height, 0);
+    const auto rowSize = static_cast<std::size_t>(newWidth);
+    const std::size_t size = rowSize * static_cast<std::size_t>(newHeight);
+    if (newWidth == width_ && size <= cells_.capacity()) {
+        // Rows keep their offsets: only whole rows come or go at the bottom.
+        cells_.resize(size, ' ');
+        height_ = newHeight;
+        return;
+    }
+    // A grid of its own size: growing the old one in place could take twice the memory.
+    std::string grown(size, ' ');
+    const int keptRows = std::min(height_, newHeight);
+    const auto keptColumns = static_cast<std::size_t>(std::min(width_, newWidth));
+    for (int y = 0; y < keptRows; ++y) {
+        std::memcpy(grown.data() + static_cast<std::size_t>(y) * rowSize,
+                    cells_.data() + offset(0, y), keptColumns);
+    }
+    cells_.swap(grown);
+    width_ = newWidth;
+    height_ = newHeight;
 }
 
 void Canvas::setText(const char* text) {
@@ -33,8 +53,9 @@ void Canvas::setText(std::string_view text) {
     // A text past the signed 32-bit width is cut; no picture gets near that in practice.
     constexpr std::size_t kMaxWidth = 0x7fffffff;
     text = text.substr(0, std::min(text.size(), kMaxWidth));
-    resize(static_cast<int>(text.size()), 1);
     cells_.assign(text);
+    width_ = static_cast<int>(text.size());
+    height_ = 1;
 }
 
 void Canvas::putText(int col, int row, const char* text) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -60,6 +62,26 @@ private:
     std::string cells_;
     int width_ = 0;
     int height_ = 0;
+};
+
+// The pictures of a node's operands, made in place; a few of them need no heap.
+class CanvasList {
+public:
+    explicit CanvasList(std::size_t count)
+        : heap_(count > kInline ? std::make_unique<Canvas[]>(count) : nullptr),
+          items_(heap_ ? heap_.get() : inline_), count_(count) {}
+    CanvasList(const CanvasList&) = delete;
+    CanvasList& operator=(const CanvasList&) = delete;
+
+    Canvas& operator[](std::size_t i) { return items_[i]; }
+    std::size_t size() const { return count_; }
+
+private:
+    static constexpr std::size_t kInline = 4;
+    Canvas inline_[kInline];
+    std::unique_ptr<Canvas[]> heap_;
+    Canvas* items_;
+    std::size_t count_;
 };
 
 // The line cell for one unit step (dx, dy); "?" for any other step.

@@ -13,7 +13,6 @@
 #include "values/VarTable.h"
 
 #include <algorithm>
-#include <deque>
 #include <string>
 
 namespace velmora {
@@ -24,24 +23,35 @@ RendererRegistry& RendererRegistry::instance() {
 }
 
 void RendererRegistry::registerRenderer(Renderer renderer, const char* name) {
-    for (RendererEntry& entry : entries_) {
-        if (entry.renderer == renderer) {
-            entry.names.emplace_back(name);
-            return;
-        }
+    auto found = std::find_if(entries_.begin(), entries_.end(), [&](const RendererEntry& entry) {
+        return entry.renderer == renderer;
+    });
+    if (found == entries_.end()) {
+        RendererEntry entry;
+        entry.renderer = renderer;
+        entries_.push_back(std::move(entry));
+        found = entries_.end() - 1;
     }
-    RendererEntry entry;
-    entry.renderer = renderer;
-    entry.names.emplace_back(name);
-    entries_.push_back(std::move(entry));
-}
-
-Renderer RendererRegistry::findRenderer(const char* name) const {
+    found->names.emplace_back(name);
+    // A name added to an earlier entry can take over from a later one, so the index is made
+    // afresh from the ordered scan; registration happens a few dozen times at start-up.
+    firstMatches_.clear();
     for (const RendererEntry& entry : entries_) {
         for (const Text& entryName : entry.names) {
-            if (entryName.equals(name)) {
-                return entry.renderer;
+            const bool seen =
+                std::any_of(firstMatches_.begin(), firstMatches_.end(),
+                            [&](const FirstMatch& match) { return match.name == entryName.str(); });
+            if (!seen) {
+                firstMatches_.push_back({entryName.str(), entry.renderer});
             }
+        }
+    }
+}
+
+Renderer RendererRegistry::findRenderer(std::string_view name) const {
+    for (const FirstMatch& match : firstMatches_) {
+        if (std::string_view(match.name) == name) {
+            return match.renderer;
         }
     }
     // Before start-up has filled the registry every node still has a picture.
@@ -79,12 +89,12 @@ namespace {
 // Lists and vectors look the same: items side by side, centred on the tallest, separated by
 // ", " and enclosed in brackets.
 void layoutSequence(Container* sequence, Canvas& canvas) {
-    std::deque<Canvas> itemCanvases;
+    CanvasList itemCanvases(static_cast<std::size_t>(sequence->count()));
     long long width = 0;
     int height = 1;
-    for (int i = 0; i < sequence->count(); ++i) {
-        Canvas& item = itemCanvases.emplace_back();
-        layoutVar(sequence->items[static_cast<std::size_t>(i)], item, false);
+    for (std::size_t i = 0; i < itemCanvases.size(); ++i) {
+        Canvas& item = itemCanvases[i];
+        layoutVar(sequence->items[i], item, false);
         width += item.width() + (i > 0 ? 2 : 0);
         height = std::max(height, item.height());
     }
@@ -126,7 +136,7 @@ void layoutValue(Value* value, Canvas& canvas) {
             layoutVar(node->argument, canvas, false);
             return;
         }
-        findRenderer(node->function->name.c_str())(node, canvas);
+        findRenderer(node->function->name.str())(node, canvas);
         return;
     }
     }

@@ -4,6 +4,8 @@
 #include "text/Text.h"
 #include "values/Forward.h"
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -26,12 +28,22 @@ public:
     static RendererRegistry& instance();
 
     void registerRenderer(Renderer renderer, const char* name);
-    Renderer findRenderer(const char* name) const;
+    Renderer findRenderer(std::string_view name) const;
     void setDefault(Renderer renderer) { defaultRenderer_ = renderer; }
-    void clear() { entries_.clear(); }
+    void clear() {
+        entries_.clear();
+        firstMatches_.clear();
+    }
     const std::vector<RendererEntry>& entries() const { return entries_; }
 
 private:
+    struct FirstMatch {
+        std::string name;
+        Renderer renderer;
+    };
+
+    // Each name once, with the renderer the ordered scan of the entries finds first.
+    std::vector<FirstMatch> firstMatches_;
     std::vector<RendererEntry> entries_;
     Renderer defaultRenderer_ = nullptr;
 };
@@ -39,7 +51,7 @@ private:
 inline void registerRenderer(Renderer renderer, const char* name) {
     RendererRegistry::instance().registerRenderer(renderer, name);
 }
-inline Renderer findRenderer(const char* name) {
+inline Renderer findRenderer(std::string_view name) {
     return RendererRegistry::instance().findRenderer(name);
 }
 

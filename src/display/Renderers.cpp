@@ -9,7 +9,6 @@
 #include "values/Var.h"
 
 #include <algorithm>
-#include <deque>
 #include <string>
 
 namespace velmora {
@@ -113,12 +112,12 @@ void renderChain(Exp* node, Canvas& target) {
         layoutVar(node->argument, target, false);
         return;
     }
-    std::deque<Canvas> parts;
+    CanvasList parts(static_cast<std::size_t>(list->count()));
     long long width = 0;
     int height = 0;
-    for (int i = 0; i < list->count(); ++i) {
-        Canvas& part = parts.emplace_back();
-        layoutOperand(node, list->at(i), part, true);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        Canvas& part = parts[i];
+        layoutOperand(node, list->at(static_cast<long long>(i)), part, true);
         width += part.width() + (i > 0 ? 3 : 0);
         height = std::max(height, part.height());
     }
@@ -152,7 +151,7 @@ bool drawnAsOperatorRow(Var* v) {
     if (node->function == nullptr) {
         return drawnAsOperatorRow(node->argument);
     }
-    Renderer renderer = findRenderer(nameOf(node));
+    Renderer renderer = findRenderer(node->function->name.str());
     auto* list = dynCast<List>(node->argument->value.get());
     if (renderer == renderChain) {
         return list != nullptr && list->count() > 1;

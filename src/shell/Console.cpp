@@ -30,7 +30,17 @@ void checkOutput(int flushed) {
 
 // At a terminal every line is shown as it ends. Into a file or a pipe, output waits until
 // the dialogue would wait for input, or ends: the bytes are the same, the writes far fewer.
-bool flushEachLine = true;
+// Until setUpConsole decides, the first line end does, so that a program that never sets up
+// the console (a test, a benchmark) flushes as the dialogue itself would.
+enum class Flushing { undecided, eachLine, whenWaiting };
+Flushing flushing = Flushing::undecided;
+
+bool flushEachLine() {
+    if (flushing == Flushing::undecided) {
+        flushing = isatty(STDOUT_FILENO) == 1 ? Flushing::eachLine : Flushing::whenWaiting;
+    }
+    return flushing == Flushing::eachLine;
+}
 
 // Looks at the user's locale without keeping it: the rest of the program runs in the "C"
 // locale whatever the terminal uses.
@@ -56,6 +66,16 @@ bool localeIsUtf8() {
     return false;
 }
 
+// Bytes the stream has already read ahead are there without asking the system.
+bool hasBufferedInput(std::FILE* input) {
+#ifdef __GLIBC__
+    return input->_IO_read_ptr < input->_IO_read_end;
+#else
+    (void)input;
+    return false;
+#endif
+}
+
 } // namespace
 
 void writeText(std::string_view text) {
@@ -73,7 +93,26 @@ void writePictureRow(std::string_view row) {
 void writeLineEnd() {
     std::fputc('\n', stdout);
     // Buffered output fails when the buffer is written, which the stream's error flag keeps.
-    checkOutput(flushEachLine ? std::fflush(stdout) : 0);
+    checkOutput(flushEachLine() ? std::fflush(stdout) : 0);
+}
+
+void writeLines(std::string_view lines) {
+    if (!flushEachLine()) {
+        writeText(lines);
+        checkOutput(0);
+        return;
+    }
+    while (!lines.empty()) {
+        const std::size_t end = lines.find('\n');
+        if (end == std::string_view::npos) {
+            // The rest of a line that a later write ends.
+            writeText(lines);
+            return;
+        }
+        writeText(lines.substr(0, end + 1));
+        checkOutput(std::fflush(stdout));
+        lines.remove_prefix(end + 1);
+    }
 }
 
 void flushOutput() {
@@ -85,9 +124,12 @@ bool outputFailed() {
 }
 
 void flushBeforeReading(std::FILE* input) {
-    if (!flushEachLine) {
+    if (!flushEachLine()) {
         // Input already there (or its end) is read without waiting; only a wait needs what
         // was written so far to be out, since whoever writes the input may be reading it.
+        if (hasBufferedInput(input)) {
+            return;
+        }
         pollfd ready{fileno(input), POLLIN, 0};
         if (ready.fd >= 0 && poll(&ready, 1, 0) == 1 && ready.revents != 0) {
             return;
@@ -103,8 +145,8 @@ void setUpConsole(std::optional<GlyphMode> chosen) {
     }
     done = true;
     const bool terminal = isatty(STDOUT_FILENO) == 1;
+    flushing = terminal ? Flushing::eachLine : Flushing::whenWaiting;
     if (!terminal) {
-        flushEachLine = false;
         // Set before anything is written, as the stream requires.
         std::setvbuf(stdout, nullptr, _IOFBF, std::size_t{1} << 16);
     }

@@ -14,6 +14,9 @@ void writeText(std::string_view text);
 void writePictureRow(std::string_view row);
 // The end of every output line: a newline, flushed at once when output is a terminal.
 void writeLineEnd();
+// Text holding newlines, with the same bytes and flushes as writing it piece by piece with
+// writeText and writeLineEnd.
+void writeLines(std::string_view lines);
 void flushOutput();
 // Whether a write to standard output has failed (a full disk, a closed pipe). The first failure
 // is reported on standard error; the dialogue then stops with status 1.
@@ -23,8 +26,8 @@ void flushBeforeReading(std::FILE* input);
 
 // Decides once, at start-up, how picture rows are shown (see GlyphMode): the command line's
 // choice, else VELMORA_GLYPHS, whose value it reports on standard error when it does not
-// understand it, else the terminal. Until it runs, rows are written as bytes and every line is
-// flushed as it ends.
+// understand it, else the terminal. Until it runs, rows are written as bytes, and lines are
+// flushed as they end only when standard output is a terminal.
 void setUpConsole(std::optional<GlyphMode> chosen = std::nullopt);
 GlyphMode consoleGlyphMode();
 

@@ -212,21 +212,38 @@ void LineReader::startPiece() {
     atLineStart_ = true;
 }
 
+namespace {
+
+// The stream is locked once per line rather than once per character.
+class StreamLock {
+public:
+    explicit StreamLock(std::FILE* stream) : stream_(stream) { flockfile(stream_); }
+    ~StreamLock() { funlockfile(stream_); }
+    StreamLock(const StreamLock&) = delete;
+    StreamLock& operator=(const StreamLock&) = delete;
+
+private:
+    std::FILE* stream_;
+};
+
+} // namespace
+
 bool LineReader::readPlain(std::string& line) {
     line.clear();
-    int ch = std::getc(input_);
+    StreamLock lock(input_);
+    int ch = getc_unlocked(input_);
     if (ch == EOF) {
         return false;
     }
     startPiece();
-    while (line.size() < kLineLimit) {
-        if (ch == EOF || ch == '\n') {
-            return true;
-        }
-        line.push_back(static_cast<char>(ch));
-        ch = std::getc(input_);
+    char piece[kLineLimit];
+    std::size_t size = 0;
+    while (size < kLineLimit && ch != EOF && ch != '\n') {
+        piece[size++] = static_cast<char>(ch);
+        ch = getc_unlocked(input_);
     }
-    if (ch != '\n' && ch != EOF) {
+    line.assign(piece, size);
+    if (size == kLineLimit && ch != '\n' && ch != EOF) {
         std::ungetc(ch, input_);
         atLineStart_ = false;
     }

@@ -5,12 +5,16 @@
 #include "shell/Console.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace velmora {
 
-void printCanvas(const Canvas& canvas, int indent) {
+namespace {
+
+// Rows translated for the console one by one.
+void printCanvasRowByRow(const Canvas& canvas, int indent) {
     std::string margin(static_cast<std::size_t>(std::max(indent, 0)), ' ');
     for (int y = 0; y < canvas.height(); ++y) {
         writeText(margin);
@@ -25,12 +29,95 @@ void printCanvas(const Canvas& canvas, int indent) {
     }
 }
 
+} // namespace
+
+namespace {
+
+// Rows go out through a buffer on the stack, a few writes per picture whatever its height.
+class RowWriter {
+public:
+    RowWriter() = default;
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+    ~RowWriter() { flush(); }
+
+    void append(std::string_view text) {
+        if (text.size() > sizeof buffer_ - used_) {
+            flush();
+            if (text.size() > sizeof buffer_) {
+                writeText(text);
+                return;
+            }
+        }
+        std::memcpy(buffer_ + used_, text.data(), text.size());
+        used_ += text.size();
+    }
+    void appendBlanks(std::size_t count) {
+        while (count > 0) {
+            if (used_ == sizeof buffer_) {
+                flush();
+            }
+            const std::size_t part = std::min(count, sizeof buffer_ - used_);
+            std::memset(buffer_ + used_, ' ', part);
+            used_ += part;
+            count -= part;
+        }
+    }
+    void endLine() {
+        if (used_ == sizeof buffer_) {
+            flush();
+        }
+        buffer_[used_++] = '\n';
+    }
+    void flush() {
+        if (used_ > 0) {
+            writeLines(std::string_view(buffer_, used_));
+            used_ = 0;
+        }
+    }
+
+private:
+    char buffer_[4096];
+    std::size_t used_ = 0;
+};
+
+void printRows(const Canvas& canvas, int indent, bool emptyLineAfter) {
+    if (consoleGlyphMode() != GlyphMode::cp437) {
+        printCanvasRowByRow(canvas, indent);
+        if (emptyLineAfter) {
+            writeLineEnd();
+        }
+        return;
+    }
+    RowWriter writer;
+    const auto margin = static_cast<std::size_t>(std::max(indent, 0));
+    for (int y = 0; y < canvas.height(); ++y) {
+        writer.appendBlanks(margin);
+        std::string_view row = canvas.row(y);
+        if (canvas.width() < displayWidthLimit) {
+            writer.append(row);
+        } else {
+            writer.append(row.substr(0, displayWidthLimit));
+            writer.append("...");
+        }
+        writer.endLine();
+    }
+    if (emptyLineAfter) {
+        writer.endLine();
+    }
+}
+
+} // namespace
+
+void printCanvas(const Canvas& canvas, int indent) {
+    printRows(canvas, indent, false);
+}
+
 void showVar(Var* var) {
     Canvas canvas;
     layoutVar(var, canvas, true);
     addTypeLabel(canvas, var);
-    printCanvas(canvas, 3);
-    writeLineEnd();
+    printRows(canvas, 3, true);
 }
 
 } // namespace velmora

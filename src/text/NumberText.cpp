@@ -3,6 +3,7 @@
 #include "text/Text.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -125,34 +126,51 @@ std::string formatScientific(double x) {
 } // namespace
 
 std::string formatReal(double x) {
+    std::string out;
+    formatRealInto(x, out);
+    return out;
+}
+
+void formatRealInto(double x, std::string& out) {
     if (std::isnan(x)) {
-        return "nan";
+        out.assign("nan");
+        return;
     }
     if (std::isinf(x)) {
-        return x > 0 ? "inf" : "-inf";
+        out.assign(x > 0 ? "inf" : "-inf");
+        return;
     }
-    std::string out;
+    out.clear();
     if (x < 0) {
-        out = "-";
+        out += '-';
         x = -x;
     }
     if (x >= 1e21) {
-        return out + formatScientific(x);
+        out += formatScientific(x);
+        return;
     }
     double ip = std::trunc(x);
-    // Below 1e21 the integral part fits 128 bits exactly.
-    auto digits = static_cast<unsigned __int128>(ip);
     char buf[48];
     int len = 0;
-    do {
-        buf[len++] = static_cast<char>('0' + static_cast<int>(digits % 10));
-        digits /= 10;
-    } while (digits != 0);
+    // Below 1e21 the integral part fits 128 bits exactly; most fit 64, whose division is cheap.
+    if (ip < 18446744073709551616.0) {
+        auto digits = static_cast<std::uint64_t>(ip);
+        do {
+            buf[len++] = static_cast<char>('0' + static_cast<int>(digits % 10));
+            digits /= 10;
+        } while (digits != 0);
+    } else {
+        auto digits = static_cast<unsigned __int128>(ip);
+        do {
+            buf[len++] = static_cast<char>('0' + static_cast<int>(digits % 10));
+            digits /= 10;
+        } while (digits != 0);
+    }
     reverseRange(buf, len);
     out.append(buf, static_cast<std::size_t>(len));
     double frac = x - ip;
     if (frac < 0.0000001) {
-        return out;
+        return;
     }
     out += '.';
     int written = 0;
@@ -165,7 +183,6 @@ std::string formatReal(double x) {
             frac = 0;
         }
     }
-    return out;
 }
 
 } // namespace velmora

@@ -19,5 +19,7 @@ void reverseRange(char* buf, int len);
 std::string formatInt(long long n);
 // Display text: fraction digits truncated, never rounded.
 std::string formatReal(double x);
+// The same text, written over out, whose storage is reused.
+void formatRealInto(double x, std::string& out);
 
 } // namespace velmora

@@ -51,7 +51,7 @@ void Real::copyInto(Var* target) {
 }
 
 void Real::toText(Text& out) {
-    out.assign(formatReal(number));
+    formatRealInto(number, out.str());
 }
 
 int Real::compare(Var* other) {

@@ -1,8 +1,11 @@
 #include "text/NumberText.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
 
 namespace velmora {
 namespace {
@@ -49,6 +52,11 @@ TEST(NumberTextTest, FormatRealBeyondThirtyTwoBits) {
         {4294967296.5, "4294967296.5"},
         {12345678901.25, "12345678901.25"},
         {9007199254740992.0, "9007199254740992"},
+        // Either side of 2^64, where the integer digits change their width of arithmetic.
+        {18446744073709549568.0, "18446744073709549568"},
+        {18446744073709551616.0, "18446744073709551616"},
+        {18446744073709555712.5, "18446744073709555712"},
+        {-18446744073709551616.0, "-18446744073709551616"},
         {1e20, "100000000000000000000"},
         {999999999999999868928.0, "999999999999999868928"},
         // From 1e21 on: scientific, mantissa truncated, trailing zeros dropped.
@@ -66,6 +74,35 @@ TEST(NumberTextTest, FormatRealBeyondThirtyTwoBits) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.expected);
         EXPECT_EQ(formatReal(row.x), row.expected);
+    }
+}
+
+// The integer digits are exact: they agree with the C library's own exact conversion for
+// integers spread over every binary exponent below 1e21.
+TEST(NumberTextTest, FormatRealIntegerDigitsAreExact) {
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    for (int exponent = 0; exponent < 70; ++exponent) {
+        for (int sample = 0; sample < 64; ++sample) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            const double fraction = static_cast<double>(state >> 11) / 9007199254740992.0;
+            const double x = std::trunc(std::ldexp(1.0 + fraction, exponent));
+            if (x >= 1e21) {
+                continue;
+            }
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "%.0f", x);
+            SCOPED_TRACE(expected);
+            EXPECT_EQ(formatReal(x), expected);
+            EXPECT_EQ(formatReal(-x), std::string("-") + expected);
+        }
+    }
+}
+
+TEST(NumberTextTest, FormatRealIntoReusesItsTarget) {
+    std::string out = "a text longer than any number's picture, to be written over";
+    for (double x : {0.5, -2.25, 1e21, std::nan(""), 18446744073709551616.0, 7.0}) {
+        formatRealInto(x, out);
+        EXPECT_EQ(out, formatReal(x));
     }
 }
 
