@@ -20,27 +20,24 @@ namespace velmora {
 
 namespace {
 
-// Literal fields become hidden Reals and Strings; the field then names the hidden Var, which
-// is returned so that the build need not look its name up again.
-Var* makeLiteral(Text& field) {
+// Literal fields become hidden Reals and Strings, which are returned: the build uses them in
+// place of the field, and a literal is no name to create.
+Var* makeLiteral(const Text& field) {
     if (field.empty()) {
         return nullptr;
     }
-    Var* literal = nullptr;
     if (isNumberText(field.c_str())) {
         Real* r = newHiddenReal();
         r->number = parseReal(field.c_str());
-        field = r->owner->name;
-        literal = r->owner;
+        return r->owner;
     }
     if (field[0] == '"') {
         String* s = newHiddenString();
         s->text = field;
         unquote(s->text);
-        field = s->owner->name;
-        literal = s->owner;
+        return s->owner;
     }
-    return literal;
+    return nullptr;
 }
 
 // The number K of a temporary name "__h<K>" as the compiler writes it, or -1. Typed text may
@@ -163,12 +160,16 @@ Exp* buildExpression(String* str) {
     std::vector<Literals>& literals = lists.literals;
     literals.resize(instructions.size());
     for (std::size_t i = 0; i < instructions.size(); ++i) {
-        literals[i].left = makeLiteral(lists.instructions[i].left);
-        literals[i].right = makeLiteral(lists.instructions[i].right);
+        literals[i].left = makeLiteral(instructions[i].left);
+        literals[i].right = makeLiteral(instructions[i].right);
     }
-    for (const Instruction& ins : instructions) {
-        createName(ins.left);
-        createName(ins.right);
+    for (std::size_t i = 0; i < instructions.size(); ++i) {
+        if (literals[i].left == nullptr) {
+            createName(instructions[i].left);
+        }
+        if (literals[i].right == nullptr) {
+            createName(instructions[i].right);
+        }
     }
 
     // A temporary names its node from the moment the node exists, and nothing else in the table

@@ -3,8 +3,6 @@
 #include "text/NumberText.h"
 #include "values/FunctionEntry.h"
 
-#include <charconv>
-
 namespace velmora {
 
 namespace {
@@ -70,10 +68,18 @@ Text Compiler::newTempName() {
 }
 
 void Compiler::writeTempName(Text& out) {
-    char name[3 + 12] = {'_', '_', 'h'};
-    const auto written = std::to_chars(name + 3, name + sizeof name, tempCounter_);
-    ++tempCounter_;
-    out.assignRange(name, 0, static_cast<std::size_t>(written.ptr - name));
+    // Digits from the end of the buffer backwards, then the prefix before them.
+    char name[3 + 12];
+    std::size_t start = sizeof name;
+    int k = tempCounter_++;
+    do {
+        name[--start] = static_cast<char>('0' + k % 10);
+        k /= 10;
+    } while (k > 0);
+    name[--start] = 'h';
+    name[--start] = '_';
+    name[--start] = '_';
+    out.assignRange(name, start, sizeof name - start);
 }
 
 // One pass: a "-" after "(" or "," (or first) negates, "]" closes as ")"; neither changes what

@@ -28,11 +28,6 @@ std::uint64_t hiddenNumberOf(const char* text) {
 
 } // namespace
 
-VarTable& VarTable::instance() {
-    static VarTable table;
-    return table;
-}
-
 // VELMORA_EARLY_RECLAIM=0 keeps every temporary until the end of its line, and
 // VELMORA_YOUNG_COLLECTION=0 collects the whole table after every line: their tests compare the
 // output both ways. VELMORA_YOUNG_COLLECTION=check compares every young collection with the
@@ -305,16 +300,25 @@ void VarTable::newMarkEpoch() {
     }
 }
 
+namespace {
+
+// Reals and Strings refer to no Var: their marking is skipped.
+bool mayReferToVars(const Value* value) {
+    return value != nullptr && value->kind != ValueKind::real && value->kind != ValueKind::string;
+}
+
+} // namespace
+
 void VarTable::markFromRoots(MarkStack& stack) {
     for (Var* root : vars_) {
-        if (!root->isNamed() || !root->markOnce()) {
+        if (!root->isNamed() || !root->markOnce() || !mayReferToVars(root->value.get())) {
             continue;
         }
-        stack.push_back(root);
+        root->value->mark(stack);
         while (!stack.empty()) {
             Var* v = stack.back();
             stack.pop_back();
-            if (v->value) {
+            if (mayReferToVars(v->value.get())) {
                 v->value->mark(stack);
             }
         }
@@ -332,23 +336,21 @@ void VarTable::markTail(std::size_t first, const std::vector<Var*>& roots, MarkS
         while (!stack.empty()) {
             Var* v = stack.back();
             stack.pop_back();
-            if (v->serial_ >= firstSerial && v->value) {
+            if (v->serial_ >= firstSerial && mayReferToVars(v->value.get())) {
                 v->value->mark(stack);
             }
         }
     };
     for (Var* root : roots) {
-        if (root->value) {
+        if (mayReferToVars(root->value.get())) {
             root->value->mark(stack);
             trace();
         }
     }
     for (std::size_t i = first; i < vars_.size(); ++i) {
         Var* v = vars_[i];
-        if (v->isNamed() && v->markOnce()) {
-            if (v->value) {
-                v->value->mark(stack);
-            }
+        if (v->isNamed() && v->markOnce() && mayReferToVars(v->value.get())) {
+            v->value->mark(stack);
             trace();
         }
     }
@@ -441,8 +443,11 @@ void VarTable::sweepFrom(std::size_t first) {
     for (std::size_t i = first; i < vars_.size(); ++i) {
         Var* v = vars_[i];
         if (v->isMarked()) {
-            v->index_ = kept;
-            vars_[kept++] = v;
+            if (kept != i) {
+                v->index_ = kept;
+                vars_[kept] = v;
+            }
+            ++kept;
             continue;
         }
         forget(v, lostNames);

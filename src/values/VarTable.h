@@ -19,7 +19,10 @@ namespace velmora {
 // through indexes that answer exactly what a scan from the head would find first.
 class VarTable {
 public:
-    static VarTable& instance();
+    static VarTable& instance() {
+        static VarTable table;
+        return table;
+    }
 
     VarTable();
     ~VarTable();
