@@ -42,18 +42,32 @@ test: build sanitize-build
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
-# Fuzzes the line driver for FUZZ_SECONDS, starting from every golden transcript and every
-# input that once crashed it; new crashes land in $(FUZZ_DIR)/artifacts.
+# Fuzzes the line driver for FUZZ_SECONDS on FUZZ_WORKERS processes, starting from every golden
+# transcript and every input that once crashed it. The build without AddressSanitizer explores,
+# several times faster; then the build with it replays the whole corpus, so a memory fault any
+# input causes is still found. New crashes land in $(FUZZ_DIR)/artifacts.
+# Edges, not hit counts: a dialogue that repeats a line raises every counter, so with counters
+# the corpus fills with longer copies of the same lines and each execution slows.
+FUZZ_FAST_DIR ?= build-fuzz-fast
+FUZZ_WORKERS ?= 1
+FUZZ_OPTIONS ?= -max_len=4096 -timeout=20 -rss_limit_mb=4096 -use_counters=0 \
+	-dict=fuzz/velmora.dict -artifact_prefix=$(FUZZ_DIR)/artifacts/
+
 fuzz:
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF
+	cmake -S . -B $(FUZZ_FAST_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF \
+		-DVELMORA_FUZZ_SANITIZERS=undefined
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target velmora_fuzz
+	cmake --build $(FUZZ_FAST_DIR) -j $(JOBS) --target velmora_fuzz
 	mkdir -p $(FUZZ_DIR)/corpus $(FUZZ_DIR)/seeds $(FUZZ_DIR)/artifacts
 	find tests/golden -name '*.in' -exec cp {} $(FUZZ_DIR)/seeds/ \;
 	cp tests/fuzz-regressions/* $(FUZZ_DIR)/seeds/ 2>/dev/null || true
-	$(FUZZ_DIR)/velmora_fuzz $(FUZZ_DIR)/corpus $(FUZZ_DIR)/seeds -max_total_time=$(FUZZ_SECONDS) \
-		-max_len=4096 -timeout=20 -rss_limit_mb=4096 -artifact_prefix=$(FUZZ_DIR)/artifacts/ \
-		-dict=fuzz/velmora.dict -print_final_stats=1
+	$(FUZZ_FAST_DIR)/velmora_fuzz $(FUZZ_DIR)/corpus $(FUZZ_DIR)/seeds $(FUZZ_OPTIONS) \
+		-max_total_time=$(FUZZ_SECONDS) -jobs=$(FUZZ_WORKERS) -workers=$(FUZZ_WORKERS) \
+		-print_final_stats=1
+	$(FUZZ_DIR)/velmora_fuzz $(FUZZ_DIR)/corpus $(FUZZ_OPTIONS) -runs=0
 
 # Benchmarks of one line, one scan sample and start-up, then whole runs beside bc and python3,
 # and sessions of 16,000 and 64,000 lines beside ginsh, bc and python3.

@@ -1,5 +1,6 @@
 // Costs of the work one line does: a typical line end to end, one sample of a numeric scan,
 // and the start-up of the whole program.
+#include "shell/Console.h"
 #include "shell/Dialogue.h"
 #include "shell/LineDriver.h"
 #include "values/Exp.h"
@@ -29,6 +30,8 @@ void prepare() {
         std::abort();
     }
     std::freopen("/dev/null", "w", stdout);
+    // As the program does when its output is not a terminal: written when a read would wait.
+    velmora::setUpConsole();
     velmora::startUp();
     velmora::runLine("a=1.5");
 }

@@ -1,5 +1,6 @@
 #include "FuzzHarness.h"
 
+#include "base/Interrupt.h"
 #include "base/Memory.h"
 #include "builtins/Settings.h"
 #include "shell/Dialogue.h"
@@ -16,6 +17,12 @@ namespace velmora {
 
 namespace {
 
+// A line of the golden transcripts polls ten times at the median and up to 630 times in a
+// numeric scan of the default quality; the hostile ones run to a million. Past this bound a
+// line ends as if interrupted, which keeps every input to milliseconds and the interruption
+// itself covered.
+constexpr std::uint64_t kLinePolls = 1000;
+
 void prepare() {
     static bool ready = false;
     if (ready) {
@@ -27,10 +34,12 @@ void prepare() {
     if (std::getenv("VELMORA_FUZZ_VERBOSE") == nullptr) {
         std::freopen("/dev/null", "w", stdout);
     }
-    // A line that rebuilds itself ends after a few milliseconds instead of seconds; reaching the
-    // budget at all is what matters.
-    memory::setLineLimit(std::size_t{32} << 20);
+    // A line that doubles its data ends within a millisecond instead of seconds: reaching the
+    // budget at all is what matters, and no line of the golden transcripts but the doubling
+    // ones comes near a megabyte.
+    memory::setLineLimit(std::size_t{1} << 20);
     DepthGuard::setLevelLimit(2000);
+    resetSession();
 }
 
 // Raised scan settings are work a user asks for; a fuzzer must not wait for it.
@@ -46,14 +55,18 @@ void boundSettings() {
 } // namespace
 
 void runFuzzInput(const std::uint8_t* data, std::size_t size) {
-    prepare();
     // Each input from a fresh session: it costs what it holds, and it replays alike alone.
-    resetSession();
+    // The reset ends the input rather than starting it, so that what the input made is freed
+    // within its own run and the fuzzer's leak check stays quiet.
+    prepare();
     std::string line;
     auto flush = [&line] {
         line.resize(std::char_traits<char>::length(line.c_str()));
         if (!startsWith(line.c_str(), "exit") && !startsWith(line.c_str(), "help")) {
+            setPollBudget(kLinePolls);
             runLine(line.c_str());
+            setPollBudget(0);
+            clearInterrupt();
             boundSettings();
         }
         line.clear();
@@ -72,6 +85,7 @@ void runFuzzInput(const std::uint8_t* data, std::size_t size) {
     if (!line.empty()) {
         flush();
     }
+    resetSession();
 }
 
 } // namespace velmora

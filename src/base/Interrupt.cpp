@@ -10,6 +10,10 @@ bool armed = false;
 } // namespace
 
 void raiseInterrupt() {
+    if (interrupt_state::pollsLeft == 0) {
+        interrupt_state::pollsLeft = interrupt_state::kUnbounded;
+        requestInterrupt();
+    }
     if (!armed) {
         return;
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <limits>
 
 namespace velmora {
 
@@ -13,6 +15,10 @@ struct Interrupted {};
 namespace interrupt_state {
 inline std::atomic<bool> requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+inline constexpr std::uint64_t kUnbounded = std::numeric_limits<std::uint64_t>::max();
+// Polls left before one counts as a request; unbounded but for the fuzzer, which bounds the
+// work of each line this way, alike on every replay.
+inline std::uint64_t pollsLeft = kUnbounded;
 } // namespace interrupt_state
 
 // Safe in a signal handler.
@@ -29,9 +35,15 @@ inline void clearInterrupt() noexcept {
 // Throws Interrupted when a request is pending inside an InterruptibleScope.
 void raiseInterrupt();
 
-// One relaxed load on the common path: cheap enough for every sample of a scan.
+// After this many more polls, the next one requests an interrupt; 0 for no bound.
+inline void setPollBudget(std::uint64_t polls) noexcept {
+    interrupt_state::pollsLeft = polls == 0 ? interrupt_state::kUnbounded : polls;
+}
+
+// One relaxed load and one decrement on the common path: cheap enough for every sample of a
+// scan.
 inline void pollInterrupt() {
-    if (interruptRequested()) [[unlikely]] {
+    if (interruptRequested() || --interrupt_state::pollsLeft == 0) [[unlikely]] {
         raiseInterrupt();
     }
 }

@@ -53,5 +53,22 @@ TEST(InterruptTest, AnInterruptedLineLeavesTheSessionAsAnErrorDoes) {
     EXPECT_EQ(kept->value->asReal()->number, 42);
 }
 
+// The fuzzer bounds each line by polls, so that the bound falls alike on every replay.
+TEST(InterruptTest, APollBudgetEndsALineAsAnInterruptDoes) {
+    startUp();
+    setPollBudget(50);
+    const LineOutcome bounded = runLine("nint(sin(x), x, 0, 1)", LineOutput::terse);
+    EXPECT_TRUE(bounded.failed);
+    EXPECT_EQ(bounded.report, "Interrupted");
+    setPollBudget(0);
+    clearInterrupt();
+    EXPECT_FALSE(runLine("nint(sin(x), x, 0, 1)", LineOutput::terse).failed);
+
+    setPollBudget(1000);
+    EXPECT_FALSE(runLine("nint(sin(x), x, 0, 1)", LineOutput::terse).failed);
+    setPollBudget(0);
+    clearInterrupt();
+}
+
 } // namespace
 } // namespace velmora
