@@ -26,23 +26,54 @@ void Canvas::reshape(int width, int height) {
     const int newHeight = std::max(height, 0);
     const auto rowSize = static_cast<std::size_t>(newWidth);
     const std::size_t size = rowSize * static_cast<std::size_t>(newHeight);
-    if (newWidth == width_ && size <= cells_.capacity()) {
-        // Rows keep their offsets: only whole rows come or go at the bottom.
-        cells_.resize(size, ' ');
+    const int keptRows = std::min(height_, newHeight);
+    const auto keptColumns = static_cast<std::size_t>(std::min(width_, newWidth));
+    if (size <= cells_.capacity()) {
+        // In place. Rows that move right are moved from the bottom up and rows that move left
+        // from the top down, so no row is overwritten before it has moved.
+        const auto oldRowSize = static_cast<std::size_t>(width_);
+        if (size > cells_.size()) {
+            cells_.resize(size, ' ');
+        }
+        char* cells = cells_.data();
+        if (rowSize > oldRowSize) {
+            for (int y = keptRows - 1; y >= 0; --y) {
+                const auto row = static_cast<std::size_t>(y);
+                std::memmove(cells + row * rowSize, cells + row * oldRowSize, keptColumns);
+                std::memset(cells + row * rowSize + keptColumns, ' ', rowSize - keptColumns);
+            }
+        } else if (rowSize < oldRowSize) {
+            for (int y = 0; y < keptRows; ++y) {
+                const auto row = static_cast<std::size_t>(y);
+                std::memmove(cells + row * rowSize, cells + row * oldRowSize, keptColumns);
+            }
+        }
+        const std::size_t keptCells = static_cast<std::size_t>(keptRows) * rowSize;
+        std::memset(cells + keptCells, ' ', size - keptCells);
+        cells_.resize(size);
+        width_ = newWidth;
         height_ = newHeight;
         return;
     }
-    // A grid of its own size: growing the old one in place could take twice the memory.
+    // A grid of its own size: growing the old one could take twice the memory.
     std::string grown(size, ' ');
-    const int keptRows = std::min(height_, newHeight);
-    const auto keptColumns = static_cast<std::size_t>(std::min(width_, newWidth));
     for (int y = 0; y < keptRows; ++y) {
         std::memcpy(grown.data() + static_cast<std::size_t>(y) * rowSize,
                     cells_.data() + offset(0, y), keptColumns);
     }
-    cells_.swap(grown);
+    cells_ = std::move(grown);
     width_ = newWidth;
     height_ = newHeight;
+}
+
+void Canvas::clear(std::size_t keptBytes) {
+    if (cells_.capacity() > keptBytes) {
+        release();
+        return;
+    }
+    cells_.clear();
+    width_ = 0;
+    height_ = 0;
 }
 
 void Canvas::setText(const char* text) {
@@ -66,20 +97,45 @@ void Canvas::putText(int col, int row, std::string_view text) {
     if (row < 0 || row >= height_) {
         return;
     }
-    // Columns are walked as long long so that a text starting far left cannot overflow.
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        long long x = static_cast<long long>(col) + static_cast<long long>(i);
-        if (x >= width_) {
-            return;
-        }
-        if (x >= 0) {
-            cells_[offset(static_cast<int>(x), row)] = text[i];
-        }
+    // Columns are taken as long long so that a text starting far left cannot overflow.
+    const long long start = col;
+    const long long first = std::max(start, 0LL);
+    const long long end =
+        std::min(start + static_cast<long long>(text.size()), static_cast<long long>(width_));
+    if (first >= end) {
+        return;
     }
+    std::memcpy(cells_.data() + offset(static_cast<int>(first), row), text.data() + (first - start),
+                static_cast<std::size_t>(end - first));
 }
 
 void Canvas::drawLine(int col, int row, int dx, int dy, int length) {
     char ch = lineChar(dx, dy);
+    // Rules and brackets, the lines every picture has, are filled without a test per cell.
+    if (dx == 1 && dy == 0 && length > 0) {
+        if (row < 0 || row >= height_) {
+            return;
+        }
+        const long long first = std::max(static_cast<long long>(col), 0LL);
+        const long long end =
+            std::min(static_cast<long long>(col) + length, static_cast<long long>(width_));
+        if (first < end) {
+            std::memset(cells_.data() + offset(static_cast<int>(first), row), ch,
+                        static_cast<std::size_t>(end - first));
+        }
+        return;
+    }
+    if (dx == 0 && dy == 1 && length > 0) {
+        if (col < 0 || col >= width_) {
+            return;
+        }
+        const long long end =
+            std::min(static_cast<long long>(row) + length, static_cast<long long>(height_));
+        for (long long y = std::max(static_cast<long long>(row), 0LL); y < end; ++y) {
+            cells_[offset(col, static_cast<int>(y))] = ch;
+        }
+        return;
+    }
     for (int k = 0; k < length; ++k) {
         long long x = static_cast<long long>(col) + static_cast<long long>(k) * dx;
         long long y = static_cast<long long>(row) + static_cast<long long>(k) * dy;
@@ -87,6 +143,22 @@ void Canvas::drawLine(int col, int row, int dx, int dy, int length) {
             cells_[offset(static_cast<int>(x), static_cast<int>(y))] = ch;
         }
     }
+}
+
+void Canvas::widen(int left, int right) {
+    const int shift = std::max(left, 0);
+    const int newWidth = clampExtent(static_cast<long long>(width_) + shift + std::max(right, 0));
+    const auto rowSize = static_cast<std::size_t>(newWidth);
+    // A grid of its own size, as reshape makes.
+    std::string grown(rowSize * static_cast<std::size_t>(height_), ' ');
+    const auto kept = static_cast<std::size_t>(std::clamp(newWidth - shift, 0, width_));
+    for (int y = 0; y < height_; ++y) {
+        std::memcpy(grown.data() + static_cast<std::size_t>(y) * rowSize +
+                        static_cast<std::size_t>(shift),
+                    cells_.data() + offset(0, y), kept);
+    }
+    cells_ = std::move(grown);
+    width_ = newWidth;
 }
 
 void Canvas::blit(int col, int row, const Canvas& source) {

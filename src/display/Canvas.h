@@ -28,6 +28,8 @@ public:
     Canvas& operator=(const Canvas&) = delete;
 
     void release();
+    // Empty again, keeping its storage for the next picture unless that is above keptBytes.
+    void clear(std::size_t keptBytes);
     // Discards the content and fills the new grid with spaces.
     void resize(int width, int height);
     // Keeps the content at the top left: grows with spaces, shrinks by cropping.
@@ -38,6 +40,8 @@ public:
     void putText(int col, int row, const char* text);
     void putText(int col, int row, std::string_view text);
     void drawLine(int col, int row, int dx, int dy, int length);
+    // Blank columns added on the left and on the right, the content kept between them.
+    void widen(int left, int right);
     // Opaque copy: spaces of the source overwrite what was there.
     void blit(int col, int row, const Canvas& source);
     void swapWith(Canvas& other);

@@ -35,21 +35,25 @@ void RendererRegistry::registerRenderer(Renderer renderer, const char* name) {
     found->names.emplace_back(name);
     // A name added to an earlier entry can take over from a later one, so the index is made
     // afresh from the ordered scan; registration happens a few dozen times at start-up.
-    firstMatches_.clear();
+    for (std::vector<FirstMatch>& sameLength : firstMatches_) {
+        sameLength.clear();
+    }
     for (const RendererEntry& entry : entries_) {
         for (const Text& entryName : entry.names) {
+            std::vector<FirstMatch>& sameLength =
+                firstMatches_[std::min(entryName.length(), kLengths - 1)];
             const bool seen =
-                std::any_of(firstMatches_.begin(), firstMatches_.end(),
+                std::any_of(sameLength.begin(), sameLength.end(),
                             [&](const FirstMatch& match) { return match.name == entryName.str(); });
             if (!seen) {
-                firstMatches_.push_back({entryName.str(), entry.renderer});
+                sameLength.push_back({entryName.str(), entry.renderer});
             }
         }
     }
 }
 
 Renderer RendererRegistry::findRenderer(std::string_view name) const {
-    for (const FirstMatch& match : firstMatches_) {
+    for (const FirstMatch& match : firstMatches_[std::min(name.size(), kLengths - 1)]) {
         if (std::string_view(match.name) == name) {
             return match.renderer;
         }
@@ -166,21 +170,18 @@ void bracketCanvas(Canvas& canvas) {
     int width = canvas.width();
     int height = canvas.height();
     int right = clampExtent(static_cast<long long>(width) + 3);
-    Canvas framed;
-    framed.resize(clampExtent(static_cast<long long>(width) + 4), height);
-    framed.blit(2, 0, canvas);
+    canvas.widen(2, 2);
     if (height == 1) {
-        framed.put(0, 0, '[');
-        framed.put(right, 0, ']');
+        canvas.put(0, 0, '[');
+        canvas.put(right, 0, ']');
     } else {
-        framed.drawLine(0, 0, 0, 1, height);
-        framed.drawLine(right, 0, 0, 1, height);
-        framed.put(0, 0, cornerChar(false, true, true, false));
-        framed.put(0, height - 1, cornerChar(true, false, true, false));
-        framed.put(right, 0, cornerChar(false, true, false, true));
-        framed.put(right, height - 1, cornerChar(true, false, false, true));
+        canvas.drawLine(0, 0, 0, 1, height);
+        canvas.drawLine(right, 0, 0, 1, height);
+        canvas.put(0, 0, cornerChar(false, true, true, false));
+        canvas.put(0, height - 1, cornerChar(true, false, true, false));
+        canvas.put(right, 0, cornerChar(false, true, false, true));
+        canvas.put(right, height - 1, cornerChar(true, false, false, true));
     }
-    canvas.swapWith(framed);
 }
 
 bool needsBrackets(Exp* parent, Var* operand) {
@@ -214,13 +215,16 @@ void addTypeLabel(Canvas& canvas, Var* var) {
     if (var->value) {
         var->value->typeName(type);
     }
-    std::string label = "  [" + type.str() + "]";
+    // The label is "  [" type "]"; its blanks are those the reshape brings.
+    const std::string& name = type.str();
+    const auto nameSize = static_cast<long long>(name.size());
     int width = canvas.width();
     int height = canvas.height();
-    canvas.reshape(
-        clampExtent(static_cast<long long>(width) + static_cast<long long>(label.size()) + 1),
-        height);
-    canvas.putText(width, centre(height, 1), label);
+    canvas.reshape(clampExtent(static_cast<long long>(width) + nameSize + 5), height);
+    const int row = centre(height, 1);
+    canvas.putText(clampExtent(static_cast<long long>(width) + 2), row, "[");
+    canvas.putText(clampExtent(static_cast<long long>(width) + 3), row, name);
+    canvas.putText(clampExtent(static_cast<long long>(width) + 3 + nameSize), row, "]");
 }
 
 } // namespace velmora

@@ -4,6 +4,8 @@
 #include "text/Text.h"
 #include "values/Forward.h"
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +34,9 @@ public:
     void setDefault(Renderer renderer) { defaultRenderer_ = renderer; }
     void clear() {
         entries_.clear();
-        firstMatches_.clear();
+        for (std::vector<FirstMatch>& sameLength : firstMatches_) {
+            sameLength.clear();
+        }
     }
     const std::vector<RendererEntry>& entries() const { return entries_; }
 
@@ -42,8 +46,10 @@ private:
         Renderer renderer;
     };
 
-    // Each name once, with the renderer the ordered scan of the entries finds first.
-    std::vector<FirstMatch> firstMatches_;
+    // Each name once, with the renderer the ordered scan of the entries finds first; kept by
+    // length, which tells most names apart at once.
+    static constexpr std::size_t kLengths = 8;
+    std::array<std::vector<FirstMatch>, kLengths> firstMatches_;
     std::vector<RendererEntry> entries_;
     Renderer defaultRenderer_ = nullptr;
 };

@@ -113,8 +113,30 @@ void printCanvas(const Canvas& canvas, int indent) {
     printRows(canvas, indent, false);
 }
 
+namespace {
+
+// One canvas serves every picture, so a typical one needs no memory of its own; the storage of
+// a large one goes back when it has been shown or has failed.
+constexpr std::size_t kKeptPictureBytes = 1024;
+
+class SharedCanvas {
+public:
+    SharedCanvas() { canvas().clear(kKeptPictureBytes); }
+    ~SharedCanvas() { canvas().clear(kKeptPictureBytes); }
+    SharedCanvas(const SharedCanvas&) = delete;
+    SharedCanvas& operator=(const SharedCanvas&) = delete;
+
+    static Canvas& canvas() {
+        static Canvas shared;
+        return shared;
+    }
+};
+
+} // namespace
+
 void showVar(Var* var) {
-    Canvas canvas;
+    SharedCanvas scope;
+    Canvas& canvas = SharedCanvas::canvas();
     layoutVar(var, canvas, true);
     addTypeLabel(canvas, var);
     printRows(canvas, 3, true);

@@ -87,6 +87,40 @@ TEST(CanvasTest, ReshapeKeepsContentTopLeft) {
     }
 }
 
+// Rows move within the grid when its storage suffices and into a new grid when it does not;
+// either way every row keeps its own content.
+TEST(CanvasTest, ReshapeMovesEveryRow) {
+    struct Row {
+        int width, height;
+        std::vector<std::string> expect;
+    };
+    const Row rows[] = {
+        {5, 3, {"abc  ", "def  ", "ghi  "}},
+        {2, 3, {"ab", "de", "gh"}},
+        {4, 2, {"abc ", "def "}},
+        {3, 4, {"abc", "def", "ghi", "   "}},
+        {40, 2, {"abc" + std::string(37, ' '), "def" + std::string(37, ' ')}},
+        {0, 3, {"", "", ""}},
+    };
+    for (bool roomy : {false, true}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << row.width << "x" << row.height << roomy);
+            Canvas canvas;
+            if (roomy) {
+                canvas.resize(60, 4);
+            }
+            canvas.resize(3, 3);
+            canvas.putText(0, 0, "abc");
+            canvas.putText(0, 1, "def");
+            canvas.putText(0, 2, "ghi");
+            canvas.reshape(row.width, row.height);
+            EXPECT_EQ(canvas.width(), row.width);
+            EXPECT_EQ(canvas.height(), row.height);
+            EXPECT_EQ(rowsOf(canvas), row.expect);
+        }
+    }
+}
+
 TEST(CanvasTest, DrawLineUsesOneCharacterPerDirection) {
     struct Row {
         int col, row, dx, dy, length;
