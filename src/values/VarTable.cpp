@@ -141,7 +141,8 @@ Var* VarTable::findVar(const char* text) const {
         it != book_.namedIndex.end() && it->second->name.view() == key) {
         consider(it->second);
     }
-    if (std::uint64_t n = hiddenNumberOf(text); n != 0) {
+    const bool hiddenForm = key.size() > 3 && key[0] == '_' && key[1] == '_' && key[2] == 'H';
+    if (std::uint64_t n = hiddenForm ? hiddenNumberOf(text) : 0; n != 0) {
         // Only typed text names a hidden Var: the build keeps its own. Numbers grow along the
         // table, so the scan from the tail stops at the first smaller one.
         for (std::size_t i = vars_.size(); i-- > 0;) {
@@ -169,7 +170,18 @@ Var* VarTable::newNamedVar(const char* text) {
 
 Var* VarTable::newHiddenVar(ValueKind kind) {
     const std::uint64_t number = book_.hiddenCount + 1;
-    Var* v = appendVar(std::make_unique<Var>(hiddenName(number)));
+    // The slot first, so that a failed allocation of the Var leaves the table as it was.
+    vars_.push_back(nullptr);
+    Var* v = nullptr;
+    try {
+        v = new Var(hiddenName(number));
+    } catch (...) {
+        vars_.pop_back();
+        throw;
+    }
+    vars_.back() = v;
+    v->index_ = vars_.size() - 1;
+    v->serial_ = ++book_.serial;
     book_.hiddenCount = number;
     v->flags = hidden;
     v->hiddenNumber_ = number;
