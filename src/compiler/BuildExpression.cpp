@@ -12,7 +12,7 @@
 #include "values/VarTable.h"
 
 #include <memory>
-#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,44 +20,53 @@ namespace velmora {
 
 namespace {
 
-// Literal fields become hidden Reals and Strings; the field then names the hidden Var, which
-// is returned so that the build need not look its name up again.
-Var* makeLiteral(Text& field) {
+// Literal fields become hidden Reals and Strings, which are returned: the build uses them in
+// place of the field, and a literal is no name to create.
+Var* makeLiteral(const Text& field) {
     if (field.empty()) {
         return nullptr;
     }
-    Var* literal = nullptr;
     if (isNumberText(field.c_str())) {
         Real* r = newHiddenReal();
         r->number = parseReal(field.c_str());
-        field = r->owner->name;
-        literal = r->owner;
+        return r->owner;
     }
     if (field[0] == '"') {
         String* s = newHiddenString();
         s->text = field;
         unquote(s->text);
-        field = s->owner->name;
-        literal = s->owner;
+        return s->owner;
     }
-    return literal;
+    return nullptr;
 }
 
 // The number K of a temporary name "__h<K>" as the compiler writes it, or -1. Typed text may
-// look like one; a number beyond the line's temporaries names none of them.
+// look like one; a number beyond the line's temporaries names none of them. The digits end the
+// text and have no leading zero ("0" alone is one).
 long long temporaryNumber(const Text& field) {
     // The largest the build has always accepted: far beyond the temporaries of any line.
     constexpr std::uint64_t kLargest = 1000000009;
-    if (field.length() < 4 || field[0] != '_' || field[1] != '_' || field[2] != 'h') {
+    constexpr std::size_t kPrefix = 3;
+    constexpr std::size_t kMostDigits = 10;
+    const std::string_view text = field.view();
+    if (text.size() <= kPrefix || text.size() > kPrefix + kMostDigits || text[0] != '_' ||
+        text[1] != '_' || text[2] != 'h' || (text[kPrefix] == '0' && text.size() > kPrefix + 1)) {
         return -1;
     }
-    const std::optional<std::uint64_t> k = numberAfterPrefix(field.c_str(), "__h", kLargest);
-    return k ? static_cast<long long>(*k) : -1;
+    std::uint64_t k = 0;
+    for (std::size_t i = kPrefix; i < text.size(); ++i) {
+        if (!isDigit(text[i])) {
+            return -1;
+        }
+        k = k * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    }
+    return k <= kLargest ? static_cast<long long>(k) : -1;
 }
 
 // Names used for the first time become named Vars holding Real 0.
 void createName(const Text& field) {
-    if (field.empty() || startsWith(field.c_str(), "__") || findVar(field) != nullptr) {
+    if (field.empty() || (field.length() >= 2 && field[0] == '_' && field[1] == '_') ||
+        findVar(field) != nullptr) {
         return;
     }
     newNamedVar(field.c_str());
@@ -151,12 +160,16 @@ Exp* buildExpression(String* str) {
     std::vector<Literals>& literals = lists.literals;
     literals.resize(instructions.size());
     for (std::size_t i = 0; i < instructions.size(); ++i) {
-        literals[i].left = makeLiteral(lists.instructions[i].left);
-        literals[i].right = makeLiteral(lists.instructions[i].right);
+        literals[i].left = makeLiteral(instructions[i].left);
+        literals[i].right = makeLiteral(instructions[i].right);
     }
-    for (const Instruction& ins : instructions) {
-        createName(ins.left);
-        createName(ins.right);
+    for (std::size_t i = 0; i < instructions.size(); ++i) {
+        if (literals[i].left == nullptr) {
+            createName(instructions[i].left);
+        }
+        if (literals[i].right == nullptr) {
+            createName(instructions[i].right);
+        }
     }
 
     // A temporary names its node from the moment the node exists, and nothing else in the table

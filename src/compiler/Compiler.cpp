@@ -3,8 +3,6 @@
 #include "text/NumberText.h"
 #include "values/FunctionEntry.h"
 
-#include <charconv>
-
 namespace velmora {
 
 namespace {
@@ -38,6 +36,9 @@ void Compiler::reset() {
 }
 
 const OperatorEntry* Compiler::findOperator(std::string_view name) const {
+    if (name.size() == 1) {
+        return singleCharRows_[static_cast<unsigned char>(name[0])];
+    }
     if (!name.empty() && !operatorStarts_[static_cast<unsigned char>(name[0])]) {
         return nullptr;
     }
@@ -52,58 +53,89 @@ void Compiler::addOperator(const char* name, int precedence, int flags) {
     const Text& added = operators_.back().name;
     operatorIndex_.try_emplace(added.str(), &operators_.back());
     if (!added.empty()) {
-        operatorStarts_[static_cast<unsigned char>(added[0])] = true;
+        const auto first = static_cast<unsigned char>(added[0]);
+        operatorStarts_[first] = true;
+        if (added.length() == 1 && singleCharRows_[first] == nullptr) {
+            singleCharRows_[first] = &operators_.back();
+        }
     }
 }
 
 Text Compiler::newTempName() {
-    char name[3 + 12] = {'_', '_', 'h'};
-    const auto written = std::to_chars(name + 3, name + sizeof name, tempCounter_);
-    ++tempCounter_;
     Text t;
-    t.assignRange(name, 0, static_cast<std::size_t>(written.ptr - name));
+    writeTempName(t);
     return t;
 }
 
+void Compiler::writeTempName(Text& out) {
+    // Digits from the end of the buffer backwards, then the prefix before them.
+    char name[3 + 12];
+    std::size_t start = sizeof name;
+    int k = tempCounter_++;
+    do {
+        name[--start] = static_cast<char>('0' + k % 10);
+        k /= 10;
+    } while (k > 0);
+    name[--start] = 'h';
+    name[--start] = '_';
+    name[--start] = '_';
+    out.assignRange(name, start, sizeof name - start);
+}
+
+// One pass: a "-" after "(" or "," (or first) negates, "]" closes as ")"; neither changes what
+// the other looks at. Open parentheses are closed at the end.
 void Compiler::normaliseTokens() {
+    const OperatorEntry* minus = findOperator("-");
+    if (minus != nullptr) {
+        if (singleNeg_ == nullptr) {
+            singleNeg_ = findOperator(kSingleNeg);
+        }
+        if (singleNeg_ == nullptr) {
+            addOperator(kSingleNeg, minus->precedence, kFunctionFlags);
+            singleNeg_ = findOperator(kSingleNeg);
+        }
+    }
     int opens = 0;
     int closes = 0;
     bool brackets = false;
-    for (const Text& t : tokens_) {
-        opens += t.isChar('(') ? 1 : 0;
-        closes += t.isChar(')') ? 1 : 0;
-        brackets = brackets || t.isChar('[');
+    for (std::size_t i = 0; i < tokens_.size(); ++i) {
+        Text& t = tokens_[i];
+        if (t.length() != 1) {
+            continue;
+        }
+        switch (t[0]) {
+        case '(':
+            ++opens;
+            break;
+        case ')':
+            ++closes;
+            break;
+        case '[':
+            brackets = true;
+            break;
+        case ']':
+            t.assign(")");
+            break;
+        case '-':
+            if (minus != nullptr &&
+                (i == 0 || tokens_[i - 1].isChar('(') || tokens_[i - 1].isChar(','))) {
+                t.assign(kSingleNeg);
+            }
+            break;
+        default:
+            break;
+        }
     }
     for (; closes < opens; ++closes) {
         tokens_.emplace_back(")");
     }
-
-    if (const OperatorEntry* minus = findOperator("-")) {
-        if (findOperator(kSingleNeg) == nullptr) {
-            addOperator(kSingleNeg, minus->precedence, kFunctionFlags);
-        }
-        for (std::size_t i = 0; i < tokens_.size(); ++i) {
-            if (tokens_[i].isChar('-') &&
-                (i == 0 || tokens_[i - 1].isChar('(') || tokens_[i - 1].isChar(','))) {
-                tokens_[i].assign(kSingleNeg);
-            }
-        }
-    }
-
     if (!brackets) {
-        for (Text& t : tokens_) {
-            if (t.isChar(']')) {
-                t.assign(")");
-            }
-        }
         return;
     }
     std::vector<Text> rewritten;
     rewritten.reserve(tokens_.size() + tokens_.size() / 2);
     for (Text& t : tokens_) {
-        if (t.isChar(']')) {
-            t.assign(")");
-        } else if (t.isChar('[')) {
+        if (t.isChar('[')) {
             rewritten.emplace_back(kMakeVec);
             t.assign("(");
         }
@@ -176,7 +208,7 @@ void Compiler::popOperator() {
         ins.left = std::move(operandStack_.back());
         operandStack_.pop_back();
     }
-    ins.result = newTempName();
+    writeTempName(ins.result);
     operandStack_.push_back(ins.result);
     if (ins.op.equals(kSingleNeg)) {
         ins.op.assign("-");

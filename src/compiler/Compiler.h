@@ -62,6 +62,7 @@ private:
 
     Compiler();
     void popOperator();
+    void writeTempName(Text& out);
     void flushOperand();
     void endExpression();
 
@@ -70,6 +71,10 @@ private:
     std::unordered_map<std::string, const OperatorEntry*, TextHash, std::equal_to<>> operatorIndex_;
     // The first characters of the operator names: most tokens need no lookup at all.
     std::array<bool, 256> operatorStarts_{};
+    // The first row of each one-character name, which is what the index holds for it.
+    std::array<const OperatorEntry*, 256> singleCharRows_{};
+    // Found once, it stays the first row of its name: rows are never removed.
+    const OperatorEntry* singleNeg_ = nullptr;
     std::vector<Instruction> instructions_;
     int tempCounter_ = 0;
     std::vector<StackEntry> operatorStack_;

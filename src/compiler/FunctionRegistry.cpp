@@ -2,6 +2,7 @@
 
 #include "compiler/Compiler.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,7 +18,8 @@ struct Registry {
     std::vector<std::unique_ptr<FunctionEntry>> entries;
     // The first entry of each name, as a scan in registration order finds it.
     std::unordered_map<std::string, FunctionEntry*, TextHash, std::equal_to<>> byName;
-    std::vector<const FunctionEntry*> immediate;
+    // The first entry of each one-character name, as byName holds it.
+    std::array<FunctionEntry*, 256> bySingleChar{};
     RememberedEntries remembered;
 };
 
@@ -35,12 +37,21 @@ FunctionEntry* registerFunction(const char* name, Handler handler, int precedenc
     entry->precedence = precedence;
     entry->flags = flags;
     registry().byName.try_emplace(entry->name.str(), entry.get());
+    if (entry->name.length() == 1) {
+        FunctionEntry*& single = registry().bySingleChar[static_cast<unsigned char>(name[0])];
+        if (single == nullptr) {
+            single = entry.get();
+        }
+    }
     registry().entries.push_back(std::move(entry));
     Compiler::instance().addOperator(name, precedence, flags);
     return registry().entries.back().get();
 }
 
 FunctionEntry* findFunction(const char* name) {
+    if (name[0] != '\0' && name[1] == '\0') {
+        return registry().bySingleChar[static_cast<unsigned char>(name[0])];
+    }
     const auto& index = registry().byName;
     auto it = index.find(std::string_view(name));
     return it != index.end() ? it->second : nullptr;
@@ -64,19 +75,11 @@ std::vector<FunctionEntry*> registeredFunctions() {
 }
 
 void markImmediate(FunctionEntry* entry) {
-    registry().immediate.push_back(entry);
+    entry->immediate = true;
 }
 
 bool isImmediate(const FunctionEntry* entry) {
-    if (entry == nullptr) {
-        return false;
-    }
-    for (const FunctionEntry* e : registry().immediate) {
-        if (e == entry) {
-            return true;
-        }
-    }
-    return false;
+    return entry != nullptr && entry->immediate;
 }
 
 const RememberedEntries& rememberedEntries() {

@@ -2,6 +2,7 @@
 #include "text/Text.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace velmora {
 
@@ -96,7 +97,7 @@ void tokenize(const char* line, std::vector<Text>& tokens) {
                 ++end;
             }
             if (end > i) {
-                tokens.emplace_back().assignRange(line, i, end - i);
+                tokens.emplace_back(std::string_view(line + i, end - i));
                 i = end;
             }
         }
@@ -105,12 +106,12 @@ void tokenize(const char* line, std::vector<Text>& tokens) {
             while (end < length && isNameChar(line[end])) {
                 ++end;
             }
-            tokens.emplace_back().assignRange(line, i, end - i);
+            tokens.emplace_back(std::string_view(line + i, end - i));
             i = end;
         }
         if (i < length && isOperatorChar(line[i])) {
             std::size_t width = i + 1 < length && isOperatorPair(line[i], line[i + 1]) ? 2 : 1;
-            tokens.emplace_back().assignRange(line, i, width);
+            tokens.emplace_back(std::string_view(line + i, width));
             i += width;
         }
         while (i < length && isSpace(line[i])) {

@@ -59,67 +59,6 @@ std::optional<std::uint64_t> numberAfterPrefix(const char* text, const char* pre
     return n;
 }
 
-bool isOperatorChar(char ch) {
-    switch (ch) {
-    case '!':
-    case '&':
-    case '(':
-    case ')':
-    case '*':
-    case '+':
-    case ',':
-    case '-':
-    case '.':
-    case '/':
-    case ';':
-    case '<':
-    case '=':
-    case '>':
-    case '[':
-    case ']':
-    case '^':
-    case '{':
-    case '|':
-    case '}':
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isOperatorPair(char first, char second) {
-    if (first == second) {
-        switch (first) {
-        case '&':
-        case '+':
-        case '-':
-        case '<':
-        case '=':
-        case '>':
-        case '|':
-            return true;
-        default:
-            return false;
-        }
-    }
-    if (second == '=') {
-        switch (first) {
-        case '!':
-        case '*':
-        case '+':
-        case '-':
-        case '/':
-        case '<':
-        case '>':
-        case '^':
-            return true;
-        default:
-            return false;
-        }
-    }
-    return first == '-' && second == '>';
-}
-
 void unescapeInPlace(Text& t) {
     const std::string& in = t.str();
     std::string out;

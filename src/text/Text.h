@@ -16,6 +16,7 @@ public:
     Text() = default;
     explicit Text(const char* s) : s_(s) {}
     explicit Text(std::string s) : s_(std::move(s)) {}
+    explicit Text(std::string_view s) : s_(s) {}
 
     void assign(const char* s) { s_.assign(s); }
     void assign(const std::string& s) { s_ = s; }
@@ -75,8 +76,66 @@ inline bool isDigit(char ch) {
 inline bool isNameChar(char ch) {
     return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '_';
 }
-bool isOperatorChar(char ch);
-bool isOperatorPair(char first, char second);
+inline bool isOperatorChar(char ch) {
+    switch (ch) {
+    case '!':
+    case '&':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case '-':
+    case '.':
+    case '/':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '^':
+    case '{':
+    case '|':
+    case '}':
+        return true;
+    default:
+        return false;
+    }
+}
+
+inline bool isOperatorPair(char first, char second) {
+    if (first == second) {
+        switch (first) {
+        case '&':
+        case '+':
+        case '-':
+        case '<':
+        case '=':
+        case '>':
+        case '|':
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (second == '=') {
+        switch (first) {
+        case '!':
+        case '*':
+        case '+':
+        case '-':
+        case '/':
+        case '<':
+        case '>':
+        case '^':
+            return true;
+        default:
+            return false;
+        }
+    }
+    return first == '-' && second == '>';
+}
 
 // Backslash escapes: \" \\ \n \t, and any other escaped character stands for itself.
 void unescapeInPlace(Text& t);

@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "base/Interrupt.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <pthread.h>
 
@@ -60,6 +61,26 @@ const StackBounds& stackBounds() {
 // level.
 namespace {
 long maxLevels = 25000;
+
+// The lowest address a guard may stand at on this thread: below it the stack is nearly used up
+// or the budget spent. Worked out again after the reserve changes; 0 where the stack is unknown.
+struct StackFloor {
+    std::uintptr_t floor = 0;
+    std::uint64_t generation = 0;
+};
+constinit thread_local StackFloor threadFloor;
+std::uint64_t reserveGeneration = 1;
+
+void refreshFloor() {
+    const StackBounds& stack = stackBounds();
+    std::uintptr_t floor = 0;
+    if (stack.bottom != 0) {
+        const std::uintptr_t budgetEnd = stack.top > kMaxUse ? stack.top - kMaxUse : 0;
+        floor = std::max(stack.bottom + reserve, budgetEnd);
+    }
+    threadFloor = StackFloor{floor, reserveGeneration};
+}
+
 } // namespace
 
 DepthGuard::DepthGuard() {
@@ -70,13 +91,10 @@ DepthGuard::DepthGuard() {
         throw Error(ErrorCode::custom, kMsgRecursionTooDeep, nullptr);
     }
     auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    const StackBounds& stack = stackBounds();
-    if (stack.bottom == 0) {
-        return;
+    if (threadFloor.generation != reserveGeneration) [[unlikely]] {
+        refreshFloor();
     }
-    const bool nearEnd = here < stack.bottom + reserve;
-    const bool pastBudget = here <= stack.top && stack.top - here > kMaxUse;
-    if (nearEnd || pastBudget) {
+    if (here < threadFloor.floor) {
         --depth_;
         throw Error(ErrorCode::custom, kMsgRecursionTooDeep, nullptr);
     }
@@ -84,6 +102,7 @@ DepthGuard::DepthGuard() {
 
 void DepthGuard::setReserve(std::size_t bytes) {
     reserve = bytes;
+    ++reserveGeneration;
 }
 
 void DepthGuard::setLevelLimit(long levels) {

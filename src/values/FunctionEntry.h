@@ -33,6 +33,8 @@ struct FunctionEntry {
     Handler handler = nullptr;
     int precedence = 0;
     int flags = 0;
+    // Built nodes of an immediate entry are evaluated as soon as the line is built.
+    bool immediate = false;
 };
 
 } // namespace velmora

@@ -3,7 +3,6 @@
 #include "base/Error.h"
 #include "values/Container.h"
 #include "values/Exp.h"
-#include "values/Pool.h"
 #include "values/VarTable.h"
 
 #include <cstdio>
@@ -12,29 +11,6 @@
 namespace velmora {
 
 Value::~Value() = default;
-
-namespace {
-// Lists, Vecs and Exps fit the smaller block, Strings the larger one.
-constexpr std::size_t kSmallValue = 48;
-constexpr std::size_t kLargeValue = 64;
-} // namespace
-
-void* Value::operator new(std::size_t size) {
-    if (size <= kSmallValue) {
-        return Pool<kSmallValue>::allocate();
-    }
-    return size <= kLargeValue ? Pool<kLargeValue>::allocate() : ::operator new(size);
-}
-
-void Value::operator delete(void* p, std::size_t size) {
-    if (size <= kSmallValue) {
-        Pool<kSmallValue>::release(p);
-    } else if (size <= kLargeValue) {
-        Pool<kLargeValue>::release(p);
-    } else {
-        ::operator delete(p);
-    }
-}
 
 void failedCast(const char* wanted, ValueKind found) {
     std::fprintf(stderr, "velmora: %s: the value is of kind %d\n", wanted, static_cast<int>(found));

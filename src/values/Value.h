@@ -1,6 +1,7 @@
 #pragma once
 
 #include "values/Forward.h"
+#include "values/Pool.h"
 
 #include <cstddef>
 
@@ -9,13 +10,30 @@ namespace velmora {
 // The one polymorphic interface of the value model. The order of the operations is fixed;
 // every kind overrides only those it changes.
 class Value {
+    static constexpr std::size_t kSmallValue = 48;
+    static constexpr std::size_t kLargeValue = 64;
+
 public:
     explicit Value(ValueKind k) : kind(k) {}
     Value(const Value&) = delete;
     Value& operator=(const Value&) = delete;
-    // A line makes and frees a few dozen values: the small ones recycle their memory.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* p, std::size_t size);
+    // A line makes and frees a few dozen values: the small ones recycle their memory. Lists,
+    // Vecs and Exps fit the smaller block, Strings the larger one.
+    static void* operator new(std::size_t size) {
+        if (size <= kSmallValue) {
+            return Pool<kSmallValue>::allocate();
+        }
+        return size <= kLargeValue ? Pool<kLargeValue>::allocate() : ::operator new(size);
+    }
+    static void operator delete(void* p, std::size_t size) {
+        if (size <= kSmallValue) {
+            Pool<kSmallValue>::release(p);
+        } else if (size <= kLargeValue) {
+            Pool<kLargeValue>::release(p);
+        } else {
+            ::operator delete(p);
+        }
+    }
 
     virtual Value* evaluate();
     virtual Real* asReal();

@@ -13,6 +13,7 @@
 namespace velmora {
 
 Var::Var() = default;
+Var::Var(std::string_view initialName) : name(initialName) {}
 Var::~Var() = default;
 
 void* Var::operator new(std::size_t size) {

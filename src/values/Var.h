@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace velmora {
 
@@ -25,6 +26,7 @@ private:
 
 public:
     Var();
+    explicit Var(std::string_view initialName);
     ~Var();
     Var(const Var&) = delete;
     Var& operator=(const Var&) = delete;

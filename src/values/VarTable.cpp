@@ -28,11 +28,6 @@ std::uint64_t hiddenNumberOf(const char* text) {
 
 } // namespace
 
-VarTable& VarTable::instance() {
-    static VarTable table;
-    return table;
-}
-
 // VELMORA_EARLY_RECLAIM=0 keeps every temporary until the end of its line, and
 // VELMORA_YOUNG_COLLECTION=0 collects the whole table after every line: their tests compare the
 // output both ways. VELMORA_YOUNG_COLLECTION=check compares every young collection with the
@@ -112,7 +107,7 @@ Var* VarTable::next(const Var* v) {
     return v->index_ + 1 < vars.size() ? vars[v->index_ + 1] : nullptr;
 }
 
-Var* VarTable::appendVar(std::unique_ptr<Var> owned) {
+inline Var* VarTable::appendVar(std::unique_ptr<Var>&& owned) {
     owned->index_ = vars_.size();
     vars_.push_back(owned.get());
     Var* v = owned.release();
@@ -146,7 +141,8 @@ Var* VarTable::findVar(const char* text) const {
         it != book_.namedIndex.end() && it->second->name.view() == key) {
         consider(it->second);
     }
-    if (std::uint64_t n = hiddenNumberOf(text); n != 0) {
+    const bool hiddenForm = key.size() > 3 && key[0] == '_' && key[1] == '_' && key[2] == 'H';
+    if (std::uint64_t n = hiddenForm ? hiddenNumberOf(text) : 0; n != 0) {
         // Only typed text names a hidden Var: the build keeps its own. Numbers grow along the
         // table, so the scan from the tail stops at the first smaller one.
         for (std::size_t i = vars_.size(); i-- > 0;) {
@@ -173,15 +169,50 @@ Var* VarTable::newNamedVar(const char* text) {
 }
 
 Var* VarTable::newHiddenVar(ValueKind kind) {
-    Var* v = appendVar(std::make_unique<Var>());
+    const std::uint64_t number = book_.hiddenCount + 1;
+    // The slot first, so that a failed allocation of the Var leaves the table as it was.
+    vars_.push_back(nullptr);
+    Var* v = nullptr;
+    try {
+        v = new Var(hiddenName(number));
+    } catch (...) {
+        vars_.pop_back();
+        throw;
+    }
+    vars_.back() = v;
+    v->index_ = vars_.size() - 1;
+    v->serial_ = ++book_.serial;
+    book_.hiddenCount = number;
     v->flags = hidden;
-    v->hiddenNumber_ = ++book_.hiddenCount;
-    char name[3 + 20] = {'_', '_', 'H'};
-    const auto written = std::to_chars(name + 3, name + sizeof name, book_.hiddenCount);
-    v->name.assignRange(name, 0, static_cast<std::size_t>(written.ptr - name));
+    v->hiddenNumber_ = number;
     v->value = Var::makeValue(kind);
     v->value->owner = v;
     return v;
+}
+
+// Hidden numbers mostly count on by one, and so does the name: only a carry touches more than
+// its last digit.
+std::string_view VarTable::hiddenName(std::uint64_t n) {
+    HiddenName& last = hiddenName_;
+    if (last.number != 0 && n == last.number + 1) {
+        std::size_t i = last.length;
+        while (i > kHiddenPrefix && last.text[i - 1] == '9') {
+            last.text[--i] = '0';
+        }
+        if (i > kHiddenPrefix) {
+            ++last.text[i - 1];
+        } else {
+            // Every digit was a nine: one digit more.
+            last.text[kHiddenPrefix] = '1';
+            last.text[last.length++] = '0';
+        }
+    } else {
+        const auto written =
+            std::to_chars(last.text.data() + kHiddenPrefix, last.text.data() + last.text.size(), n);
+        last.length = static_cast<std::size_t>(written.ptr - last.text.data());
+    }
+    last.number = n;
+    return {last.text.data(), last.length};
 }
 
 // Only a Var in the making lacks a value, and a value is never taken without a replacement,
@@ -281,16 +312,25 @@ void VarTable::newMarkEpoch() {
     }
 }
 
+namespace {
+
+// Reals and Strings refer to no Var: their marking is skipped.
+bool mayReferToVars(const Value* value) {
+    return value != nullptr && value->kind != ValueKind::real && value->kind != ValueKind::string;
+}
+
+} // namespace
+
 void VarTable::markFromRoots(MarkStack& stack) {
     for (Var* root : vars_) {
-        if (!root->isNamed() || !root->markOnce()) {
+        if (!root->isNamed() || !root->markOnce() || !mayReferToVars(root->value.get())) {
             continue;
         }
-        stack.push_back(root);
+        root->value->mark(stack);
         while (!stack.empty()) {
             Var* v = stack.back();
             stack.pop_back();
-            if (v->value) {
+            if (mayReferToVars(v->value.get())) {
                 v->value->mark(stack);
             }
         }
@@ -308,23 +348,21 @@ void VarTable::markTail(std::size_t first, const std::vector<Var*>& roots, MarkS
         while (!stack.empty()) {
             Var* v = stack.back();
             stack.pop_back();
-            if (v->serial_ >= firstSerial && v->value) {
+            if (v->serial_ >= firstSerial && mayReferToVars(v->value.get())) {
                 v->value->mark(stack);
             }
         }
     };
     for (Var* root : roots) {
-        if (root->value) {
+        if (mayReferToVars(root->value.get())) {
             root->value->mark(stack);
             trace();
         }
     }
     for (std::size_t i = first; i < vars_.size(); ++i) {
         Var* v = vars_[i];
-        if (v->isNamed() && v->markOnce()) {
-            if (v->value) {
-                v->value->mark(stack);
-            }
+        if (v->isNamed() && v->markOnce() && mayReferToVars(v->value.get())) {
+            v->value->mark(stack);
             trace();
         }
     }
@@ -417,8 +455,11 @@ void VarTable::sweepFrom(std::size_t first) {
     for (std::size_t i = first; i < vars_.size(); ++i) {
         Var* v = vars_[i];
         if (v->isMarked()) {
-            v->index_ = kept;
-            vars_[kept++] = v;
+            if (kept != i) {
+                v->index_ = kept;
+                vars_[kept] = v;
+            }
+            ++kept;
             continue;
         }
         forget(v, lostNames);

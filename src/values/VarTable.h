@@ -3,11 +3,13 @@
 #include "text/Text.h"
 #include "values/Forward.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -17,7 +19,10 @@ namespace velmora {
 // through indexes that answer exactly what a scan from the head would find first.
 class VarTable {
 public:
-    static VarTable& instance();
+    static VarTable& instance() {
+        static VarTable table;
+        return table;
+    }
 
     VarTable();
     ~VarTable();
@@ -90,7 +95,9 @@ public:
     void restoreStartUp();
 
 private:
-    Var* appendVar(std::unique_ptr<Var> v);
+    Var* appendVar(std::unique_ptr<Var>&& owned);
+    // The name "__H<n>" of the hidden Var numbered n.
+    std::string_view hiddenName(std::uint64_t n);
     void forget(Var* v, std::vector<std::string>& lostNames);
     // The index of the first Var whose serial is at least the given one.
     std::size_t indexOfSerial(std::uint64_t serial) const;
@@ -128,6 +135,14 @@ private:
         std::uint64_t taintEpoch = 0;
     };
     Bookkeeping book_;
+    static constexpr std::size_t kHiddenPrefix = 3;
+    // The last hidden name made, for counting on from it.
+    struct HiddenName {
+        std::uint64_t number = 0;
+        std::array<char, kHiddenPrefix + 20> text{'_', '_', 'H'};
+        std::size_t length = kHiddenPrefix;
+    };
+    HiddenName hiddenName_;
     bool youngCollection_ = true;
     bool checkYoung_ = false;
     struct Retired {

@@ -81,6 +81,24 @@ TEST_F(VarTableTest, HiddenVarsAreNumberedOverTheRun) {
     EXPECT_EQ(newHiddenReal()->number, 0);
 }
 
+// The name counts on digit by digit: every carry, and the jumps of reclaimed scan samples and of
+// a reset, must still give the number's own text.
+TEST_F(VarTableTest, HiddenNamesAcrossCarriesAndJumps) {
+    auto expectNextNames = [](int count) {
+        for (int i = 0; i < count; ++i) {
+            Var* h = newHiddenVar();
+            ASSERT_EQ(h->name.str(), "__H" + std::to_string(table().hiddenCount()));
+        }
+    };
+    expectNextNames(1100);
+    table().countReclaimed(8998);
+    expectNextNames(3);
+    table().countReclaimed(std::uint64_t{99999999998} - table().hiddenCount());
+    expectNextNames(2);
+    resetSession();
+    expectNextNames(2);
+}
+
 TEST_F(VarTableTest, CollectionAfterALine) {
     std::size_t size = table().size();
     std::uint64_t collected = table().collectedCount();
