@@ -201,10 +201,16 @@ Exp* buildExpression(String* str) {
         Exp* node = newHiddenExp();
         long long k = temporaryNumber(ins.result);
         if (k >= 0) {
-            if (temporaries.size() <= static_cast<std::size_t>(k)) {
-                temporaries.resize(static_cast<std::size_t>(k) + 1, nullptr);
+            const auto slot = static_cast<std::size_t>(k);
+            if (slot == temporaries.size()) {
+                // The compiler numbers its temporaries in order: the common case.
+                temporaries.push_back(node->owner);
+            } else {
+                if (slot > temporaries.size()) {
+                    temporaries.resize(slot + 1, nullptr);
+                }
+                temporaries[slot] = node->owner;
             }
-            temporaries[static_cast<std::size_t>(k)] = node->owner;
         }
         node->function = findFunction(ins.op.c_str());
         if (isImmediate(node->function)) {

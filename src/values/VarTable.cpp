@@ -451,13 +451,16 @@ void VarTable::finishCollection() {
 // closes the gaps in creation order.
 void VarTable::sweepFrom(std::size_t first) {
     std::vector<std::string> lostNames;
+    // Destroying a Var leaves the table's storage alone.
+    Var** const vars = vars_.data();
+    const std::size_t size = vars_.size();
     std::size_t kept = first;
-    for (std::size_t i = first; i < vars_.size(); ++i) {
-        Var* v = vars_[i];
+    for (std::size_t i = first; i < size; ++i) {
+        Var* v = vars[i];
         if (v->isMarked()) {
             if (kept != i) {
                 v->index_ = kept;
-                vars_[kept] = v;
+                vars[kept] = v;
             }
             ++kept;
             continue;
