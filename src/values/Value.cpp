@@ -10,8 +10,6 @@
 
 namespace velmora {
 
-Value::~Value() = default;
-
 void failedCast(const char* wanted, ValueKind found) {
     std::fprintf(stderr, "velmora: %s: the value is of kind %d\n", wanted, static_cast<int>(found));
     std::abort();

@@ -52,7 +52,7 @@ public:
     virtual void typeName(Text& out);
     virtual bool matchPattern(PatternNode* node);
     virtual void mapVars(MapCallback callback, int mapFlags);
-    virtual ~Value();
+    virtual ~Value() = default;
 
     ValueKind kind;
     Var* owner = nullptr;
