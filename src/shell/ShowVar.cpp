@@ -29,10 +29,6 @@ void printCanvasRowByRow(const Canvas& canvas, int indent) {
     }
 }
 
-} // namespace
-
-namespace {
-
 // Rows go out through a buffer on the stack, a few writes per picture whatever its height.
 class RowWriter {
 public:
