@@ -210,21 +210,24 @@ void renderAbout(Canvas& canvas) {
     canvas.putText(5, 4, "Free software, GPL-3.0+");
 }
 
-void addTypeLabel(Canvas& canvas, Var* var) {
+std::string typeLabel(Var* var) {
     Text type("type");
     if (var->value) {
         var->value->typeName(type);
     }
-    // The label is "  [" type "]"; its blanks are those the reshape brings.
-    const std::string& name = type.str();
-    const auto nameSize = static_cast<long long>(name.size());
+    std::string label = "  [";
+    label += type.str();
+    label += "] ";
+    return label;
+}
+
+void addTypeLabel(Canvas& canvas, Var* var) {
+    const std::string label = typeLabel(var);
     int width = canvas.width();
     int height = canvas.height();
-    canvas.reshape(clampExtent(static_cast<long long>(width) + nameSize + 5), height);
-    const int row = centre(height, 1);
-    canvas.putText(clampExtent(static_cast<long long>(width) + 2), row, "[");
-    canvas.putText(clampExtent(static_cast<long long>(width) + 3), row, name);
-    canvas.putText(clampExtent(static_cast<long long>(width) + 3 + nameSize), row, "]");
+    canvas.reshape(
+        clampExtent(static_cast<long long>(width) + static_cast<long long>(label.size())), height);
+    canvas.putText(width, typeLabelRow(height), label);
 }
 
 } // namespace velmora

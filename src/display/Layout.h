@@ -76,5 +76,10 @@ bool needsBrackets(Exp* parent, Var* operand);
 void renderAbout(Canvas& canvas);
 // Appends "  [type]" and one blank on the picture's middle row.
 void addTypeLabel(Canvas& canvas, Var* var);
+// That label with its blank, and the row it goes on.
+std::string typeLabel(Var* var);
+constexpr int typeLabelRow(int height) {
+    return centre(height, 1);
+}
 
 } // namespace velmora

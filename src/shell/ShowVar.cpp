@@ -77,23 +77,27 @@ private:
     std::size_t used_ = 0;
 };
 
-void printRows(const Canvas& canvas, int indent, bool emptyLineAfter) {
-    if (consoleGlyphMode() != GlyphMode::cp437) {
-        printCanvasRowByRow(canvas, indent);
-        if (emptyLineAfter) {
-            writeLineEnd();
-        }
-        return;
-    }
+// The rows with `label` beside the label row and as many blanks beside the others, as if the
+// canvas had been widened by them; a row of displayWidthLimit columns or more is cut.
+void printRows(const Canvas& canvas, int indent, std::string_view label, bool emptyLineAfter) {
     RowWriter writer;
     const auto margin = static_cast<std::size_t>(std::max(indent, 0));
+    const auto limit = static_cast<std::size_t>(displayWidthLimit);
+    const bool cut =
+        static_cast<long long>(canvas.width()) + static_cast<long long>(label.size()) >=
+        displayWidthLimit;
+    const int labelRow = typeLabelRow(canvas.height());
     for (int y = 0; y < canvas.height(); ++y) {
         writer.appendBlanks(margin);
-        std::string_view row = canvas.row(y);
-        if (canvas.width() < displayWidthLimit) {
-            writer.append(row);
+        const std::string_view row = canvas.row(y);
+        const std::size_t room = cut ? limit - std::min(row.size(), limit) : label.size();
+        writer.append(row.substr(0, cut ? limit : row.size()));
+        if (y == labelRow) {
+            writer.append(label.substr(0, room));
         } else {
-            writer.append(row.substr(0, displayWidthLimit));
+            writer.appendBlanks(std::min(room, label.size()));
+        }
+        if (cut) {
             writer.append("...");
         }
         writer.endLine();
@@ -106,7 +110,11 @@ void printRows(const Canvas& canvas, int indent, bool emptyLineAfter) {
 } // namespace
 
 void printCanvas(const Canvas& canvas, int indent) {
-    printRows(canvas, indent, false);
+    if (consoleGlyphMode() != GlyphMode::cp437) {
+        printCanvasRowByRow(canvas, indent);
+        return;
+    }
+    printRows(canvas, indent, {}, false);
 }
 
 namespace {
@@ -134,8 +142,13 @@ void showVar(Var* var) {
     SharedCanvas scope;
     Canvas& canvas = SharedCanvas::canvas();
     layoutVar(var, canvas, true);
-    addTypeLabel(canvas, var);
-    printRows(canvas, 3, true);
+    if (consoleGlyphMode() != GlyphMode::cp437) {
+        addTypeLabel(canvas, var);
+        printCanvasRowByRow(canvas, 3);
+        writeLineEnd();
+        return;
+    }
+    printRows(canvas, 3, typeLabel(var), true);
 }
 
 } // namespace velmora

@@ -1,7 +1,11 @@
 #include "shell/ShowVar.h"
 
 #include "display/Canvas.h"
+#include "display/Layout.h"
 #include "shell/Dialogue.h"
+#include "values/Exp.h"
+#include "values/String.h"
+#include "values/Var.h"
 #include "values/VarTable.h"
 
 #include <cstdio>
@@ -49,6 +53,33 @@ TEST(ShowVarTest, ShowVarPrintsPictureLabelAndEmptyLine) {
     testing::internal::CaptureStdout();
     showVar(five);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "   5  [real] \n\n");
+}
+
+// The label goes out beside the rows: the text is that of the labelled canvas, cut where it
+// reaches the width limit, on one row and on several.
+TEST(ShowVarTest, ShowVarPrintsTheLabelledCanvas) {
+    startUp();
+    for (std::size_t n : {1, 60, 63, 64, 65, 66, 72, 73, 80}) {
+        for (bool tall : {false, true}) {
+            SCOPED_TRACE(testing::Message() << n << (tall ? " tall" : " flat"));
+            String* text = newHiddenString();
+            Var* var = text->owner;
+            if (tall) {
+                text->text.assign("1/" + std::string(n, 'w'));
+                var = text->asExp()->owner;
+            } else {
+                text->text.assign(std::string(n, 'w'));
+            }
+            Canvas labelled;
+            layoutVar(var, labelled, true);
+            addTypeLabel(labelled, var);
+            const std::string expected = printed(labelled, 3) + "\n";
+            std::fflush(stdout);
+            testing::internal::CaptureStdout();
+            showVar(var);
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+        }
+    }
 }
 
 } // namespace
