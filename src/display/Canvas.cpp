@@ -89,10 +89,6 @@ void Canvas::setText(std::string_view text) {
     height_ = 1;
 }
 
-void Canvas::putText(int col, int row, const char* text) {
-    putText(col, row, std::string_view(text));
-}
-
 void Canvas::putText(int col, int row, std::string_view text) {
     if (row < 0 || row >= height_) {
         return;
@@ -193,12 +189,6 @@ void Canvas::swapWith(Canvas& other) {
     std::swap(height_, other.height_);
 }
 
-void Canvas::put(int col, int row, char ch) {
-    if (contains(col, row)) {
-        cells_[offset(col, row)] = ch;
-    }
-}
-
 char Canvas::at(int col, int row) const {
     return contains(col, row) ? cells_[offset(col, row)] : ' ';
 }
@@ -251,12 +241,6 @@ char cornerChar(bool up, bool down, bool right, bool left) {
         return kBottomRightCorner;
     }
     return '?';
-}
-
-int centre(int total, int size) {
-    // In 64 bits the difference cannot overflow; its half always fits back into int.
-    long long difference = static_cast<long long>(total) - static_cast<long long>(size);
-    return static_cast<int>(difference / 2);
 }
 
 } // namespace velmora

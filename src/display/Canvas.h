@@ -37,7 +37,7 @@ public:
     // One row holding the text; an empty text gives width 0 and height 1.
     void setText(const char* text);
     void setText(std::string_view text);
-    void putText(int col, int row, const char* text);
+    void putText(int col, int row, const char* text) { putText(col, row, std::string_view(text)); }
     void putText(int col, int row, std::string_view text);
     void drawLine(int col, int row, int dx, int dy, int length);
     // Blank columns added on the left and on the right, the content kept between them.
@@ -46,7 +46,11 @@ public:
     void blit(int col, int row, const Canvas& source);
     void swapWith(Canvas& other);
 
-    void put(int col, int row, char ch);
+    void put(int col, int row, char ch) {
+        if (contains(col, row)) {
+            cells_[offset(col, row)] = ch;
+        }
+    }
     // A space outside the rectangle.
     char at(int col, int row) const;
     std::string_view row(int y) const;
@@ -99,6 +103,10 @@ constexpr int clampExtent(long long extent) {
 }
 // The offset that centres an extent of size inside total; negative when size exceeds total
 // by three or more, so that the part is clipped on both sides.
-int centre(int total, int size);
+constexpr int centre(int total, int size) {
+    // In 64 bits the difference cannot overflow; its half always fits back into int.
+    const long long difference = static_cast<long long>(total) - static_cast<long long>(size);
+    return static_cast<int>(difference / 2);
+}
 
 } // namespace velmora

@@ -37,7 +37,7 @@ void Real::operator delete(void* p, std::size_t size) {
 }
 
 String* Real::asString() {
-    auto* s = cast<String>(newHiddenVar()->setKind(ValueKind::string));
+    auto* s = newHiddenString();
     toText(s->text);
     return s;
 }
