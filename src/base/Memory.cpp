@@ -30,12 +30,56 @@ std::size_t headerFor(std::size_t alignment) {
     return alignment > kHeader ? alignment : kHeader;
 }
 
+// A line makes and frees a few dozen small blocks, and the heap's bookkeeping for each costs
+// more than the line's use of it: a freed small block waits in its thread's list for the next
+// block of its size class. Sanitizer builds leave every block to the heap, which checks them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepFreedBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepFreedBlocks = false;
+#else
+constexpr bool kKeepFreedBlocks = true;
+#endif
+#else
+constexpr bool kKeepFreedBlocks = true;
+#endif
+
+constexpr std::size_t kClassStep = 16;
+constexpr std::size_t kClasses = 16;
+constexpr unsigned kKeptPerClass = 64;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct FreeLists {
+    FreeBlock* head[kClasses];
+    unsigned count[kClasses];
+};
+
+// Plain data, so its threads reach it without a guard, also while they end.
+thread_local FreeLists freeLists{};
+
+// A block of `taken` bytes with its header: its size class, or kClasses for a block that goes
+// to the heap and back as it is. A block of a class takes and counts the whole class size.
+std::size_t classOf(std::size_t taken, std::size_t alignment) {
+    if (!kKeepFreedBlocks || alignment > kHeader || taken > kClassStep * kClasses) {
+        return kClasses;
+    }
+    return (taken - 1) / kClassStep;
+}
+
 void* allocate(std::size_t size, std::size_t alignment) {
     const std::size_t header = headerFor(alignment);
     if (size > SIZE_MAX - header) {
         throw std::bad_alloc();
     }
-    const std::size_t taken = size + header;
+    std::size_t taken = size + header;
+    const std::size_t sizeClass = classOf(taken, alignment);
+    if (sizeClass < kClasses) {
+        taken = (sizeClass + 1) * kClassStep;
+    }
     const std::size_t held = live.load(std::memory_order_relaxed);
     const std::size_t most = ceiling.load(std::memory_order_relaxed);
     if (held > most || taken > most - held) {
@@ -45,7 +89,12 @@ void* allocate(std::size_t size, std::size_t alignment) {
         throw std::bad_alloc();
     }
     void* block = nullptr;
-    if (alignment <= kHeader) {
+    if (sizeClass < kClasses && freeLists.head[sizeClass] != nullptr) {
+        FreeBlock* kept = freeLists.head[sizeClass];
+        freeLists.head[sizeClass] = kept->next;
+        --freeLists.count[sizeClass];
+        block = kept;
+    } else if (alignment <= kHeader) {
         block = std::malloc(taken);
     } else if (posix_memalign(&block, alignment, taken) != 0) {
         block = nullptr;
@@ -67,8 +116,19 @@ void release(void* p, std::size_t alignment) noexcept {
     auto* start = static_cast<unsigned char*>(p);
     std::size_t size = 0;
     std::memcpy(&size, start - sizeof(std::size_t), sizeof size);
-    live.fetch_sub(size + header, std::memory_order_relaxed);
-    std::free(start - header);
+    std::size_t taken = size + header;
+    const std::size_t sizeClass = classOf(taken, alignment);
+    if (sizeClass < kClasses) {
+        taken = (sizeClass + 1) * kClassStep;
+    }
+    live.fetch_sub(taken, std::memory_order_relaxed);
+    void* block = start - header;
+    if (sizeClass < kClasses && freeLists.count[sizeClass] < kKeptPerClass) {
+        freeLists.head[sizeClass] = new (block) FreeBlock{freeLists.head[sizeClass]};
+        ++freeLists.count[sizeClass];
+        return;
+    }
+    std::free(block);
 }
 
 } // namespace

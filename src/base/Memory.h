@@ -8,7 +8,7 @@ namespace velmora::memory {
 // Every heap allocation of the process is counted as it is made and released (the global
 // operator new and delete are ours), so a line's Vars, values, texts and pictures all count.
 
-// Bytes the process holds on the heap now.
+// Bytes in use on the heap now; freed blocks kept for reuse do not count.
 std::size_t liveBytes();
 
 // How far above its starting point a line may take the heap; 1 GiB unless set.

@@ -1,5 +1,6 @@
 #include "base/Memory.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <new>
@@ -69,6 +70,39 @@ TEST(MemoryTest, LineBudgetRefusesWhatWouldPassIt) {
         EXPECT_EQ(large.size(), std::size_t{2} << 20);
     }
     setLineLimit(saved);
+}
+
+// Blocks of every size, new or reused, keep their bytes apart, and every byte they counted is
+// given back with them, whichever delete frees them.
+TEST(MemoryTest, BlocksOfEverySizeCountWhatTheyHold) {
+    constexpr std::size_t kBlocks = 700;
+    std::vector<unsigned char*> blocks;
+    blocks.reserve(kBlocks);
+    for (int round = 0; round < 3; ++round) {
+        const std::size_t before = liveBytes();
+        std::size_t asked = 0;
+        for (std::size_t i = 0; i < kBlocks; ++i) {
+            const std::size_t size = (i * 7 + static_cast<std::size_t>(round)) % 320;
+            auto* block = static_cast<unsigned char*>(::operator new(size));
+            std::memset(block, static_cast<int>(i & 0xff), size);
+            blocks.push_back(block);
+            asked += size;
+        }
+        EXPECT_GE(liveBytes(), before + asked);
+        for (std::size_t i = 0; i < kBlocks; ++i) {
+            const std::size_t size = (i * 7 + static_cast<std::size_t>(round)) % 320;
+            for (std::size_t k = 0; k < size; ++k) {
+                ASSERT_EQ(blocks[i][k], static_cast<unsigned char>(i & 0xff)) << i << " " << k;
+            }
+            if (i % 2 == 0) {
+                ::operator delete(blocks[i], size);
+            } else {
+                ::operator delete(blocks[i]);
+            }
+        }
+        blocks.clear();
+        EXPECT_EQ(liveBytes(), before);
+    }
 }
 
 } // namespace
