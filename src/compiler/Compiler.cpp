@@ -10,11 +10,6 @@ constexpr const char* kSingleNeg = "__SINGLENEG__";
 constexpr const char* kMakeVec = "__MAKEVEC__";
 } // namespace
 
-Compiler& Compiler::instance() {
-    static Compiler compiler;
-    return compiler;
-}
-
 // The vector constructor binds tighter than anything the registry adds.
 Compiler::Compiler() {
     addOperator(kMakeVec, precedence::vector, kFunctionFlags);
@@ -210,7 +205,9 @@ void Compiler::popOperator() {
     }
     writeTempName(ins.result);
     operandStack_.push_back(ins.result);
-    if (ins.op.equals(kSingleNeg)) {
+    // Stacked rows are the first of their names, so the negation row is singleNeg_ once known.
+    if (row != nullptr &&
+        (row == singleNeg_ || (singleNeg_ == nullptr && row->name.equals(kSingleNeg)))) {
         ins.op.assign("-");
     }
 }

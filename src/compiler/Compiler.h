@@ -31,7 +31,10 @@ struct Instruction {
 // whole program; not re-entrant: every compile() starts afresh.
 class Compiler {
 public:
-    static Compiler& instance();
+    static Compiler& instance() {
+        static Compiler compiler;
+        return compiler;
+    }
 
     void compile(const char* text);
     void reset();

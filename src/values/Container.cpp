@@ -150,11 +150,8 @@ void Container::removeItem(Var* v) {
     }
 }
 
-Var* Container::at(long long index) {
-    if (index < 0 || index >= count()) {
-        throw Error(ErrorCode::custom, kMsgOutOfBounds, this);
-    }
-    return items[static_cast<std::size_t>(index)];
+void Container::throwOutOfBounds() {
+    throw Error(ErrorCode::custom, kMsgOutOfBounds, this);
 }
 
 void Container::appendAll(Var* v) {

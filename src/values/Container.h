@@ -25,7 +25,12 @@ public:
     void removeItem(Var* v);
     void clear() { items.clear(); }
     // Throws "Out of bounds" for an index below 0 or not below count().
-    Var* at(long long index);
+    Var* at(long long index) {
+        if (index < 0 || index >= count()) [[unlikely]] {
+            throwOutOfBounds();
+        }
+        return items[static_cast<std::size_t>(index)];
+    }
     // Splices the items of a value of this container's kind; appends any other Var itself.
     void appendAll(Var* v);
     void append(Var* v) { items.push_back(v); }
@@ -40,6 +45,9 @@ public:
 
 protected:
     explicit Container(ValueKind k) : Value(k) {}
+
+private:
+    [[noreturn]] void throwOutOfBounds();
 };
 
 class List : public Container {
