@@ -38,6 +38,9 @@ public:
     ~RowWriter() { flush(); }
 
     void append(std::string_view text) {
+        if (text.empty()) {
+            return;
+        }
         if (text.size() > sizeof buffer_ - used_) {
             flush();
             if (text.size() > sizeof buffer_) {
