@@ -38,7 +38,9 @@ void prepare() {
     // budget at all is what matters, and no line of the golden transcripts but the doubling
     // ones comes near a megabyte.
     memory::setLineLimit(std::size_t{1} << 20);
-    DepthGuard::setLevelLimit(2000);
+    // Unwinding a recursion that ends in an error costs in proportion to its depth, and at a
+    // few thousand levels it was half of all the fuzzer's time.
+    DepthGuard::setLevelLimit(200);
     resetSession();
 }
 
