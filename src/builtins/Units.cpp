@@ -268,12 +268,11 @@ struct Ratio {
 };
 
 bool exactRatio(const Unit& from, const Unit& to, Ratio& ratio) {
-    const Decimal parts[] = {exactDecimal(from.size), exactDecimal(to.per),
-                             exactDecimal(from.per), exactDecimal(to.size)};
+    const Decimal parts[] = {exactDecimal(from.size), exactDecimal(to.per), exactDecimal(from.per),
+                             exactDecimal(to.size)};
     ratio.over = parts[0].digits;
     ratio.under = parts[2].digits;
-    const int tens =
-        parts[0].exponent + parts[1].exponent - parts[2].exponent - parts[3].exponent;
+    const int tens = parts[0].exponent + parts[1].exponent - parts[2].exponent - parts[3].exponent;
     if (!scaleBy(ratio.over, parts[1].digits) || !scaleBy(ratio.under, parts[3].digits) ||
         !scaleByTen(tens > 0 ? ratio.over : ratio.under, tens > 0 ? tens : -tens)) {
         return false;
@@ -377,8 +376,14 @@ double convertAmount(double amount, const Unit& from, const Unit& to) {
         const double fromPer = decimalValue(from.per);
         const double toSize = decimalValue(to.size);
         const double toPer = decimalValue(to.per);
-        return ((amount * 100 - from.freezing) * fromSize * toPer + to.freezing * fromPer * toSize) /
-               (100 * fromPer * toSize);
+        const double result =
+            ((amount * 100 - from.freezing) * fromSize * toPer + to.freezing * fromPer * toSize) /
+            (100 * fromPer * toSize);
+        if (std::isinf(result) && std::isfinite(amount)) {
+            return (amount - from.freezing / 100.0) * (fromSize * toPer / (fromPer * toSize)) +
+                   to.freezing / 100.0;
+        }
+        return result;
     }
     // Multiplying by the exact ratio rounds once or twice, however the sizes were rounded:
     // 3 grad are 2.7 degrees, 5 tablespoons 15 teaspoons.

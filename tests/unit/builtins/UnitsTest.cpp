@@ -1,5 +1,6 @@
-#include "LineEvaluation.h"
 #include "builtins/Units.h"
+
+#include "LineEvaluation.h"
 #include "shell/Dialogue.h"
 
 #include <cmath>
@@ -26,10 +27,10 @@ constexpr double kAu = 149597870700;
 constexpr double kPi = std::numbers::pi;
 
 const std::map<Quantity, const char*> kBaseUnit = {
-    {Quantity::length, "m"},       {Quantity::mass, "kg"},         {Quantity::volume, "cbm"},
-    {Quantity::area, "sqm"},       {Quantity::time, "second"},     {Quantity::speed, "mps"},
-    {Quantity::temperature, "K"},  {Quantity::energy, "J"},        {Quantity::power, "W"},
-    {Quantity::pressure, "Pa"},    {Quantity::angle, "rad"},       {Quantity::data, "byte"},
+    {Quantity::length, "m"},      {Quantity::mass, "kg"},     {Quantity::volume, "cbm"},
+    {Quantity::area, "sqm"},      {Quantity::time, "second"}, {Quantity::speed, "mps"},
+    {Quantity::temperature, "K"}, {Quantity::energy, "J"},    {Quantity::power, "W"},
+    {Quantity::pressure, "Pa"},   {Quantity::angle, "rad"},   {Quantity::data, "byte"},
 };
 
 struct Definition {
@@ -53,7 +54,7 @@ const Definition kDefinitions[] = {
     {"dm", Quantity::length, 0.1},
     {"au", Quantity::length, kAu},
     {"ly lightyear lightyears", Quantity::length, 365.25 * 86400 * 299792458},
-    {"pc parsec parsecs", Quantity::length, 648000 / kPi * kAu},
+    {"pc parsec parsecs", Quantity::length, 648000 / kPi* kAu},
     {"mg", Quantity::mass, 1e-6},
     {"g gram grams", Quantity::mass, 1e-3},
     {"kg kilogram kilograms", Quantity::mass, 1},
@@ -75,8 +76,8 @@ const Definition kDefinitions[] = {
     {"sqm", Quantity::area, 1},
     {"sqkm", Quantity::area, 1e6},
     {"ha hectare hectares", Quantity::area, 1e4},
-    {"acre acres", Quantity::area, 43560 * kFoot * kFoot},
-    {"sqft", Quantity::area, kFoot * kFoot},
+    {"acre acres", Quantity::area, 43560 * kFoot* kFoot},
+    {"sqft", Quantity::area, kFoot* kFoot},
     {"second seconds", Quantity::time, 1},
     {"minute minutes", Quantity::time, 60},
     {"hour hours", Quantity::time, 3600},
@@ -104,12 +105,12 @@ const Definition kDefinitions[] = {
     {"eV", Quantity::energy, 1.602176634e-19},
     {"W watt watts", Quantity::power, 1},
     {"kW", Quantity::power, 1e3},
-    {"hp", Quantity::power, 550 * kFoot * kPound * kGravity},
+    {"hp", Quantity::power, 550 * kFoot* kPound* kGravity},
     {"Pa", Quantity::pressure, 1},
     {"kPa", Quantity::pressure, 1e3},
     {"bar", Quantity::pressure, 1e5},
     {"atm", Quantity::pressure, 101325},
-    {"psi", Quantity::pressure, kPound * kGravity / (kInch * kInch)},
+    {"psi", Quantity::pressure, kPound* kGravity / (kInch * kInch)},
     {"mmHg", Quantity::pressure, 13595.1 * kGravity * 1e-3},
     {"rad radian radians", Quantity::angle, 1},
     {"deg degree degrees", Quantity::angle, kPi / 180},
@@ -171,8 +172,10 @@ TEST(UnitsTest, TemperaturesHaveOffsets) {
         double freezes;
         double boils;
     } rows[] = {
-        {"kelvin", 0, 273.15, 373.15},   {"C", -273.15, 0, 100},
-        {"F", -459.67, 32, 212},         {"rankine", 0, 491.67, 671.67},
+        {"kelvin", 0, 273.15, 373.15},
+        {"C", -273.15, 0, 100},
+        {"F", -459.67, 32, 212},
+        {"rankine", 0, 491.67, 671.67},
     };
     const Unit& kelvin = unit("K");
     for (const Row& row : rows) {
@@ -249,6 +252,7 @@ TEST(UnitsTest, EveryPairOfAQuantityConvertsBySizes) {
     }
     // A large amount does not overflow on the way to a result that fits.
     EXPECT_DOUBLE_EQ(convertAmount(1e305, unit("mph"), unit("kph")), 1.609344e305);
+    EXPECT_DOUBLE_EQ(convertAmount(1e307, unit("C"), unit("F")), 1.8e307);
 }
 
 TEST(UnitsTest, OriginalConversionsAreComputedAsBefore) {
