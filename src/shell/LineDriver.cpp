@@ -52,7 +52,7 @@ LineOutcome runLine(const char* line, LineOutput output) {
                 Value* result = expression->evaluate();
                 if (output == LineOutput::pictures) {
                     showVar(result->owner);
-                } else {
+                } else if (!showPlotRows(result->owner)) {
                     showText(result->owner);
                 }
             }
