@@ -32,8 +32,9 @@ TEST(CompletionTest, NamesOfEveryKind) {
         {"yard", {"yard", "yards"}},
         {"kW", {"kW", "kWh"}},
         {"fahr", {"fahrenheit"}},
-        // The constants are named variables, beside the units that share their start.
+        // The constants are named variables, completed beside the functions and the units.
         {"pi", {"pi", "pint", "pints"}},
+        {"pl", {"plot"}},
         // Operators and the system's own names are not words to complete.
         {"+", {}},
         {"__", {}},
