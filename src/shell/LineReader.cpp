@@ -3,6 +3,7 @@
 #include "base/Interrupt.h"
 #include "shell/Completion.h"
 #include "shell/Console.h"
+#include "shell/Signals.h"
 #include "text/Text.h"
 
 #include <algorithm>
@@ -228,10 +229,36 @@ private:
 
 } // namespace
 
+// A failed read is no end of input: it is kept, and once what came before it is handed out,
+// the input ends with it. A signal that only interrupted the wait reads on.
+int LineReader::nextChar() {
+    if (readError_ != 0) {
+        return EOF;
+    }
+    if (!hasBufferedInput(input_)) {
+        // The rest of a line may be slow to come: what was written so far goes out first.
+        flushBeforeReading(input_);
+    }
+    for (;;) {
+        const int ch = getc_unlocked(input_);
+        if (ch != EOF || ferror_unlocked(input_) == 0) {
+            return ch;
+        }
+        const int error = errno;
+        clearerr_unlocked(input_);
+        if (error == EINTR) {
+            serviceSignals();
+            continue;
+        }
+        readError_ = error != 0 ? error : EIO;
+        return EOF;
+    }
+}
+
 bool LineReader::readPlain(std::string& line) {
     line.clear();
     StreamLock lock(input_);
-    int ch = getc_unlocked(input_);
+    int ch = nextChar();
     if (ch == EOF) {
         return false;
     }
@@ -240,7 +267,7 @@ bool LineReader::readPlain(std::string& line) {
     std::size_t size = 0;
     while (size < kLineLimit && ch != EOF && ch != '\n') {
         piece[size++] = static_cast<char>(ch);
-        ch = getc_unlocked(input_);
+        ch = nextChar();
     }
     line.assign(piece, size);
     if (size == kLineLimit && ch != '\n' && ch != EOF) {

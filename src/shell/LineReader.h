@@ -31,9 +31,13 @@ public:
     // The line of input, counted from 1, that the last read came from: the pieces of a long
     // line share its number.
     std::size_t lineNumber() const { return lineNumber_; }
+    // The error (an errno value) that ended the input, or 0 when it ended as input ends. What
+    // was read before it is handed out first.
+    int readError() const { return readError_; }
 
 private:
     bool readPlain(std::string& line);
+    int nextChar();
     bool readEdited(std::string_view prompt, std::string& line);
     void takeChunk(std::string& line);
     void startPiece();
@@ -46,6 +50,7 @@ private:
     std::string rest_;
     std::size_t lineNumber_ = 0;
     bool atLineStart_ = true;
+    int readError_ = 0;
 };
 
 } // namespace velmora
