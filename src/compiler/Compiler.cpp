@@ -1,5 +1,6 @@
 #include "compiler/Compiler.h"
 
+#include "base/Interrupt.h"
 #include "text/NumberText.h"
 #include "values/FunctionEntry.h"
 
@@ -94,6 +95,7 @@ void Compiler::normaliseTokens() {
     int closes = 0;
     bool brackets = false;
     for (std::size_t i = 0; i < tokens_.size(); ++i) {
+        pollEvery256(i);
         Text& t = tokens_[i];
         if (t.length() != 1) {
             continue;
@@ -122,6 +124,7 @@ void Compiler::normaliseTokens() {
         }
     }
     for (; closes < opens; ++closes) {
+        pollEvery256(static_cast<std::size_t>(closes));
         tokens_.emplace_back(")");
     }
     if (!brackets) {
@@ -129,7 +132,9 @@ void Compiler::normaliseTokens() {
     }
     std::vector<Text> rewritten;
     rewritten.reserve(tokens_.size() + tokens_.size() / 2);
-    for (Text& t : tokens_) {
+    for (std::size_t i = 0; i < tokens_.size(); ++i) {
+        pollEvery256(i);
+        Text& t = tokens_[i];
         if (t.isChar('[')) {
             rewritten.emplace_back(kMakeVec);
             t.assign("(");
@@ -143,10 +148,13 @@ void Compiler::normaliseTokens() {
 // operator := a row of the table; pops every stacked operator that binds at least as tightly,
 //             so all operators group from the left
 void Compiler::translate() {
-    for (Text& t : tokens_) {
+    for (std::size_t i = 0; i < tokens_.size(); ++i) {
+        pollEvery256(i);
+        Text& t = tokens_[i];
         if (const OperatorEntry* row = findOperator(t.view())) {
             while (!operatorStack_.empty() &&
                    operatorStack_.back().precedence() >= row->precedence) {
+                pollEvery256(instructions_.size());
                 popOperator();
             }
             operatorStack_.push_back(StackEntry{row});
@@ -154,6 +162,7 @@ void Compiler::translate() {
             operatorStack_.push_back(StackEntry{nullptr});
         } else if (t.isChar(')')) {
             while (!operatorStack_.empty() && operatorStack_.back().row != nullptr) {
+                pollEvery256(instructions_.size());
                 popOperator();
             }
             if (!operatorStack_.empty()) {
@@ -171,6 +180,7 @@ void Compiler::translate() {
 // Unwinds both stacks. Open parentheses are closed: their "(" entries make no instruction.
 void Compiler::endExpression() {
     while (!operatorStack_.empty()) {
+        pollEvery256(operatorStack_.size());
         if (operatorStack_.back().row == nullptr) {
             operatorStack_.pop_back();
         } else {
@@ -178,6 +188,7 @@ void Compiler::endExpression() {
         }
     }
     while (!operandStack_.empty()) {
+        pollEvery256(operandStack_.size());
         flushOperand();
     }
 }

@@ -1,3 +1,4 @@
+#include "base/Interrupt.h"
 #include "compiler/Compiler.h"
 #include "text/Text.h"
 
@@ -13,6 +14,8 @@ int checkInput(const char* line) {
     bool afterOpenParen = false;
     bool afterOpenQuote = false;
     for (const char* p = line; *p != '\0'; ++p) {
+        // A text a line builds can run to megabytes; Ctrl-C reaches each step of its compile.
+        pollEvery256(static_cast<std::size_t>(p - line));
         switch (*p) {
         case '(':
             ++depth;
@@ -67,7 +70,8 @@ int checkInput(const char* line) {
 void tokenize(const char* line, std::vector<Text>& tokens) {
     const std::size_t length = std::strlen(line);
     std::size_t i = 0;
-    while (i < length) {
+    for (std::size_t step = 0; i < length; ++step) {
+        pollEvery256(step);
         const std::size_t start = i;
         // Quoted string, up to the first quote not escaped by a backslash.
         if (line[i] == '"') {
