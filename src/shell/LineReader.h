@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ inline constexpr std::size_t kLineLimit = 299;
 // Tab completes names, and Ctrl-C drops the text typed so far. History is kept across runs
 // only in the file named by historyFile (when not null). Otherwise the bytes are read as they
 // come.
+class HistoryFile;
+
 class LineReader {
 public:
     explicit LineReader(std::FILE* input, const char* historyFile = nullptr);
@@ -46,6 +49,7 @@ private:
     std::FILE* input_;
     bool editing_ = false;
     std::string historyFile_;
+    std::unique_ptr<HistoryFile> history_;
     // What is left of the last edited text: the rest of a long line, or lines pasted at once.
     std::string rest_;
     std::size_t lineNumber_ = 0;
