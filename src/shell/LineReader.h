@@ -37,6 +37,8 @@ public:
     // The error (an errno value) that ended the input, or 0 when it ended as input ends. What
     // was read before it is handed out first.
     int readError() const { return readError_; }
+    // Whether the last read stopped at kLineLimit characters, leaving the rest of its line.
+    bool lastLineCut() const { return !atLineStart_; }
 
 private:
     bool readPlain(std::string& line);
