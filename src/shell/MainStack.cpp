@@ -61,9 +61,11 @@ bool prepareMainStack() {
     }
     const std::uintptr_t top = mainStackTop();
     const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    // A loader that put the name elsewhere leaves the guard to ask the thread library.
+    // A loader that put the name elsewhere leaves the guard to ask the thread library. The
+    // guard's budget counts from here rather than from the top, above which lie the arguments
+    // and the environment: so how deep input may nest does not depend on them.
     if (top != 0 && here < top && top - here < size) {
-        DepthGuard::setStack(top - size, top);
+        DepthGuard::setStack(top - size, here);
     }
     return true;
 }

@@ -57,9 +57,14 @@ const StackBounds& stackBounds() {
     return threadStack;
 }
 
-// Far beyond legitimate nesting: a chain of stored formulas takes one guard a level, so one of
-// 100,000 fits, while a formula that refers to itself ends in a fraction of a second.
-long maxLevels = 250000;
+// Far beyond legitimate nesting outside a chain of formulas.
+long maxLevels = 25000;
+// A recursion beyond the limit goes on only as a chain: at least one distinct formula for
+// every so many guards. One of sums takes one guard a link, one of functions of the formula
+// before (sin, sqrt, powers) two; a runaway through a few formulas, or none, stops where it
+// always did.
+constexpr long kLevelsPerLink = 4;
+constexpr long kChainFactor = 10;
 
 // The lowest address a guard may stand at on this thread: below it the stack is nearly used up
 // or the budget spent. Worked out again after the reserve or the stack changes; 0 where the
@@ -88,7 +93,8 @@ void refreshFloor() {
 DepthGuard::DepthGuard() {
     // Every recursion that input can make deep passes here, so Ctrl-C reaches it too.
     pollInterrupt();
-    if (++depth_ > maxLevels) {
+    if (++depth_ > maxLevels &&
+        (revisits_ != 0 || depth_ > kLevelsPerLink * links_ || depth_ > kChainFactor * maxLevels)) {
         --depth_;
         throw Error(ErrorCode::custom, kMsgRecursionTooDeep, nullptr);
     }

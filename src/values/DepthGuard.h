@@ -33,10 +33,21 @@ public:
     // default a fixed amount, or a quarter of a stack too small for it.
     static void setReserve(std::size_t bytes);
     // The most guards alive at once; the fuzzer lowers it, so a runaway recursion ends soon.
+    // A chain of distinct named formulas may nest deeper (see enterFormula).
     static void setLevelLimit(long levels);
+
+    // A named formula's evaluation begins or ends; again when the formula is already being
+    // evaluated further out. A chain through distinct formulas is finite however deep, since
+    // each link is a Var of the table: it may pass the limit, up to ten times it. Once a
+    // formula is met again on its own path the recursion may be a runaway, and the limit stops
+    // it where it always did.
+    static void enterFormula(bool again) { ++(again ? revisits_ : links_); }
+    static void leaveFormula(bool again) { --(again ? revisits_ : links_); }
 
 private:
     static inline long depth_ = 0;
+    static inline long links_ = 0;
+    static inline long revisits_ = 0;
 };
 
 } // namespace velmora

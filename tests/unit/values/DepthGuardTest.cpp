@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <string>
+#include <utility>
 
 namespace velmora {
 namespace {
@@ -235,6 +236,41 @@ TEST_F(DepthGuardTest, SmallStacksKeepAReserveInProportion) {
         EXPECT_EQ(outcome->value, kShallow);
         EXPECT_EQ(outcome->deep, kTooDeep);
     }
+    dropChains();
+}
+
+// Beyond the level limit (25,000 guards) a chain of distinct formulas goes on, as deep as the
+// stack allows, while formulas that refer to each other still end in the error.
+TEST_F(DepthGuardTest, ChainsOfDistinctFormulasPassTheLevelLimit) {
+    constexpr int kDepth = 30000;
+    Var* last = sumChain(kDepth);
+    Var* a = named("acycle");
+    Var* b = named("bcycle");
+    for (auto [v, other] : {std::pair{a, b}, std::pair{b, a}}) {
+        Exp* e = cast<Exp>(v->setKind(ValueKind::exp));
+        List* operands = newHiddenList();
+        operands->append(other);
+        operands->append(newRealVar(1));
+        e->function = findFunction("+");
+        e->argument = operands->owner;
+    }
+    std::string chainOutcome = "not run";
+    double value = -1;
+    std::string cycleOutcome = "not run";
+    onProgramStack([&] {
+        chainOutcome = failure([&] { value = last->value->asReal()->number; });
+        cycleOutcome = failure([&] { a->value->asReal(); });
+    });
+    EXPECT_EQ(chainOutcome, "");
+    EXPECT_EQ(value, kDepth);
+    EXPECT_EQ(cycleOutcome, kTooDeep);
+    // Nothing stays marked as being evaluated: the same again.
+    onProgramStack([&] { cycleOutcome = failure([&] { b->value->asReal(); }); });
+    EXPECT_EQ(cycleOutcome, kTooDeep);
+    EXPECT_EQ(a->flags, VarFlags::named);
+    EXPECT_EQ(b->flags, VarFlags::named);
+    a->setKind(ValueKind::real);
+    b->setKind(ValueKind::real);
     dropChains();
 }
 
