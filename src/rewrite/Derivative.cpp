@@ -221,8 +221,9 @@ const RuleRow kDerRules[] = {
     {"(asin U,X)", "*(/(1,sqrt -(1,^(U,2))),der(U,X))", derOfInverseAngle},   // U' / sqrt(1 - U^2)
     {"(acos U,X)", "*(/(- 1,sqrt -(1,^(U,2))),der(U,X))", derOfInverseAngle}, // -U' / sqrt(1 - U^2)
     {"(atan U,X)", "*(/(1,+(1,^(U,2))),der(U,X))", derOfInverseAngle},        // U' / (1 + U^2)
-    // acot is asin(1 / sqrt(U^2 + 1)), even, with values in [0, pi/2]: -U' U / (|U| (1 + U^2)).
-    {"(acot U,X)", "*(/(- U,*(abs U,+(1,^(U,2)))),der(U,X))", derOfInverseAngle},
+    // acot is asin(1 / sqrt(U^2 + 1)), even, with values in [0, pi/2]: -U' U / (|U| (1 + U^2)),
+    // the sign of U as a factor of its own, so that U is not negated where it is shared.
+    {"(acot U,X)", "*(/(-1,+(1,^(U,2))),/(U,abs U),der(U,X))", derOfInverseAngle},
     // U' / (|U| sqrt(U^2 - 1)) and its negation. The secant pair takes sqrt(U^2 - 1): with
     // sqrt(1 - U^2) the result would be no number on the whole domain |U| >= 1.
     {"(asec U,X)", "*(/(1,*(abs U,sqrt -(^(U,2),1))),der(U,X))", derOfInverseAngle},
@@ -347,6 +348,13 @@ Var* derOfMinus(Rule& rule, Var*) {
 
 namespace {
 
+// Whether the part is the number 0. A formula of numbers alone is not evaluated to find out:
+// every other constant base would then make a Var more than its formula does.
+bool isZeroNumber(Var* v) {
+    Real* number = v->isNamed() ? nullptr : dynCast<Real>(v->value.get());
+    return number != nullptr && number->number == 0.0;
+}
+
 // The rule's formula with the number in front of its product, unless the number is 1.
 Var* scaled(Rule& rule, double factor) {
     Var* formula = instantiate(rule, rule.action->replacement.c_str());
@@ -388,8 +396,7 @@ Var* derOfPower(Rule& rule, Var*) {
     }
     if (!holds(rule.bound("U"), x)) {
         // 0^E is 0 wherever it is defined (E > 0), where ln 0 would make it no number.
-        Real* base = dynCast<Real>(rule.bound("U")->value.get());
-        if (base != nullptr && !rule.bound("U")->isNamed() && base->number == 0.0) {
+        if (isZeroNumber(rule.bound("U"))) {
             return newRealVar(0.0);
         }
         return instantiate(rule, "*(^(U,E),ln U,der(E,X))"); // U^E ln U E'
@@ -420,7 +427,7 @@ Var* derHandler(Var* argument) {
     } scope;
     Var* derivative = differentiate(argument);
     derivative = derivative->map(expandDer, skipNamed);
-    return simp(derivative);
+    return simp(derivative, argument);
 }
 
 Var* symbolicDerHandler(Var*) {

@@ -167,6 +167,10 @@ TEST_F(DerivativeTest, AgreesWithTheNumericDerivative) {
         {"der(x^3, x)", {-1.0, 0.5, 2.0}},
         {"der(sin(x)*x, x)", {-1.0, 0.5, 2.0}},
         {"der(der(x^4, x), x)", {-1.0, 0.5, 2.0}},
+        // Second derivatives share sums with the first: negating one must leave the others.
+        {"der(exp((1-x)/(x-2)), x)", {-1.0, 0.5, 5.0}},
+        {"der(sin((1-x)*x) - x, x)", {-1.0, 0.5, 5.0}},
+        {"acot(x+1)", {-3.0, 0.5, 2.0}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.function);
