@@ -23,10 +23,12 @@
     MESSAGE(NoImaginary, "No imaginary numbers (yet)")                                             \
     MESSAGE(WrongSetArgs, "Wrong ars for 'set'")                                                   \
     MESSAGE(UnknownUnit, "Unknown unit: ")                                                         \
+    MESSAGE(IncompatibleUnits, "Incompatible units: ")                                             \
     MESSAGE(NotADigit, "Not a digit in this base: ")                                               \
     MESSAGE(NumberTooLarge, "Number too large")                                                    \
     MESSAGE(OutOfMemory, "Out of memory")                                                          \
     MESSAGE(InternalError, "Internal error")                                                       \
+    MESSAGE(NothingToPlot, "Nothing to plot")                                                      \
     CHECK(NonMatchingParentheses, "Non-matching Parentheses")                                      \
     CHECK(EmptyParentheses, "Empty Parentheses ()")                                                \
     CHECK(NonMatchingBrackets, "Non-matching Brackets")                                            \

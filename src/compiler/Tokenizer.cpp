@@ -1,3 +1,4 @@
+#include "base/Interrupt.h"
 #include "compiler/Compiler.h"
 #include "text/Text.h"
 
@@ -13,6 +14,8 @@ int checkInput(const char* line) {
     bool afterOpenParen = false;
     bool afterOpenQuote = false;
     for (const char* p = line; *p != '\0'; ++p) {
+        // A text a line builds can run to megabytes; Ctrl-C reaches each step of its compile.
+        pollEvery256(static_cast<std::size_t>(p - line));
         switch (*p) {
         case '(':
             ++depth;
@@ -64,10 +67,19 @@ int checkInput(const char* line) {
     return quotes % 2 == 1 ? 4 : 0;
 }
 
-void tokenize(const char* line, std::vector<Text>& tokens) {
+void tokenize(const char* line, std::vector<Text>& tokens, TokenTrace* trace) {
     const std::size_t length = std::strlen(line);
     std::size_t i = 0;
-    while (i < length) {
+    // Each step appends at most one token, which starts where the step starts.
+    auto traced = [&](std::size_t begin) {
+        if (trace != nullptr) {
+            while (trace->spans.size() < tokens.size()) {
+                trace->spans.push_back({begin, i, true});
+            }
+        }
+    };
+    for (std::size_t step = 0; i < length; ++step) {
+        pollEvery256(step);
         const std::size_t start = i;
         // Quoted string, up to the first quote not escaped by a backslash.
         if (line[i] == '"') {
@@ -86,6 +98,7 @@ void tokenize(const char* line, std::vector<Text>& tokens) {
                 token.appendChar('"');
             }
             unescapeInPlace(token);
+            traced(start);
         }
         // Number: digits, and points next to a digit.
         if (i < length && (isDigit(line[i]) || line[i] == '.')) {
@@ -98,7 +111,9 @@ void tokenize(const char* line, std::vector<Text>& tokens) {
             }
             if (end > i) {
                 tokens.emplace_back(std::string_view(line + i, end - i));
+                const std::size_t begin = i;
                 i = end;
+                traced(begin);
             }
         }
         if (i < length && isNameChar(line[i])) {
@@ -107,17 +122,24 @@ void tokenize(const char* line, std::vector<Text>& tokens) {
                 ++end;
             }
             tokens.emplace_back(std::string_view(line + i, end - i));
+            const std::size_t begin = i;
             i = end;
+            traced(begin);
         }
         if (i < length && isOperatorChar(line[i])) {
             std::size_t width = i + 1 < length && isOperatorPair(line[i], line[i + 1]) ? 2 : 1;
             tokens.emplace_back(std::string_view(line + i, width));
+            const std::size_t begin = i;
             i += width;
+            traced(begin);
         }
         while (i < length && isSpace(line[i])) {
             ++i;
         }
         if (i == start) {
+            if (trace != nullptr) {
+                trace->dropped.push_back(i);
+            }
             ++i;
         }
     }

@@ -14,7 +14,9 @@
 #include "shell/ErrorLog.h"
 #include "shell/LineDriver.h"
 #include "shell/LineReader.h"
+#include "shell/PlotWindow.h"
 #include "shell/SeedFile.h"
+#include "shell/Signals.h"
 #include "text/NumberText.h"
 #include "text/Text.h"
 #include "values/VarTable.h"
@@ -119,10 +121,21 @@ public:
     }
 
     bool readLine(std::string_view prompt, std::string& line) {
-        while (current_ < sources_.size()) {
+        while (current_ < sources_.size() && !failed_) {
             Opened& source = sources_[current_];
             if (source.reader->readLine(prompt, line)) {
                 return true;
+            }
+            // A read that fails ends the run: what follows would run without what was lost.
+            if (const int error = source.reader->readError(); error != 0) {
+                const std::string name =
+                    source.kind == Source::Kind::standardInput ? "standard input" : source.name;
+                const std::string report =
+                    "velmora: cannot read " + name + ": " + std::strerror(error) + "\n";
+                flushOutput();
+                std::fputs(report.c_str(), stderr);
+                failed_ = true;
+                return false;
             }
             prompt = "";
             if (source.kind == Source::Kind::expression) {
@@ -134,6 +147,13 @@ public:
     }
 
     bool readsTerminal() const { return readsTerminal_; }
+    // Whether reading an input failed (reported on standard error).
+    bool failed() const { return failed_; }
+
+    // Whether the last line read was cut at the line limit.
+    bool lastLineCut() const {
+        return current_ < sources_.size() && sources_[current_].reader->lastLineCut();
+    }
 
     // Where the last line came from: "-e N" for the Nth expression line, "NAME:N" for a file.
     std::string place() const {
@@ -168,7 +188,61 @@ private:
     std::size_t current_ = 0;
     std::size_t expressionLines_ = 0;
     bool readsTerminal_ = false;
+    bool failed_ = false;
 };
+
+// At most this many dropped characters are listed; a line of pasted noise says the rest in a
+// count.
+constexpr std::size_t kListedCharacters = 8;
+
+std::string joined(const std::vector<std::string>& items, std::string_view separator) {
+    std::string text;
+    for (const std::string& item : items) {
+        if (!text.empty()) {
+            text += separator;
+        }
+        text += item;
+    }
+    return text;
+}
+
+// One line for each kind of thing the line dropped, in the order it was read, compiled and run.
+std::vector<std::string> warningLines(bool cut, const std::vector<Note>& notes) {
+    std::vector<std::string> lines;
+    if (cut) {
+        lines.push_back("line longer than " + std::to_string(kLineLimit) +
+                        " characters: split after character " + std::to_string(kLineLimit) +
+                        ", the rest read as the next line");
+    }
+    const auto items = [&notes](NoteKind kind) {
+        std::vector<std::string> found;
+        for (const Note& note : notes) {
+            if (note.kind == kind) {
+                found.push_back(note.item);
+            }
+        }
+        return found;
+    };
+    std::vector<std::string> characters = items(NoteKind::droppedCharacters);
+    if (!characters.empty()) {
+        const std::size_t count = characters.size();
+        if (count > kListedCharacters) {
+            characters.resize(kListedCharacters);
+            characters.push_back("and " + std::to_string(count - kListedCharacters) + " more");
+        }
+        lines.push_back(std::string(count == 1 ? "dropped character " : "dropped characters ") +
+                        joined(characters, ", "));
+    }
+    if (const std::vector<std::string> operands = items(NoteKind::droppedOperands);
+        !operands.empty()) {
+        lines.push_back("dropped " + joined(operands, "; "));
+    }
+    if (const std::vector<std::string> words = items(NoteKind::skippedWords); !words.empty()) {
+        lines.push_back("setmode skips " + joined(words, ", ") +
+                        ": not a mode word or setting name");
+    }
+    return lines;
+}
 
 void onInterrupt(int /*signal*/) {
     requestInterrupt();
@@ -240,7 +314,14 @@ void setUpMemoryLimit() {
         return;
     }
     if (std::optional<std::size_t> bytes = memory::parseSize(text)) {
-        memory::setLineLimit(*bytes);
+        if (*bytes >= memory::kLeastLineLimit) {
+            memory::setLineLimit(*bytes);
+            return;
+        }
+        // Below it not even 1+1 can be shown, so every line would fail.
+        std::fprintf(stderr,
+                     "velmora: ignoring VELMORA_MEMORY_LIMIT=%s: below the least limit, %zuK\n",
+                     text, memory::kLeastLineLimit >> 10);
         return;
     }
     std::fprintf(stderr,
@@ -257,6 +338,7 @@ int runDialogue(const RunOptions& options) {
     if (input.readsTerminal()) {
         catchInterrupts();
     }
+    catchEndingSignals(!input.readsTerminal());
     seedGenerator();
     if (!options.quiet) {
         writeLineEnd();
@@ -267,6 +349,7 @@ int runDialogue(const RunOptions& options) {
         writeLineEnd();
     }
     registerAll();
+    followConsoleWithPlots(options.terse);
 
     const LineOutput output = options.terse ? LineOutput::terse : LineOutput::pictures;
     const std::string_view prompt = options.terse ? "" : "\n>";
@@ -292,7 +375,21 @@ int runDialogue(const RunOptions& options) {
             }
             continue;
         }
+        const bool cut = input.lastLineCut();
         const LineOutcome outcome = runLine(line.c_str(), output);
+        if (options.warnings) {
+            const std::vector<std::string> warnings = warningLines(cut, outcome.notes);
+            if (!warnings.empty()) {
+                // Standard input alone needs no place: the warning follows its line.
+                const std::string prefix = options.sources.empty()
+                                               ? std::string("velmora: warning: ")
+                                               : "velmora: " + input.place() + ": warning: ";
+                flushOutput();
+                for (const std::string& warning : warnings) {
+                    std::fputs((prefix + warning + "\n").c_str(), stderr);
+                }
+            }
+        }
         if (outcome.failed) {
             failed = true;
             if (options.terse) {
@@ -308,7 +405,7 @@ int runDialogue(const RunOptions& options) {
         printStatistics();
     }
     flushOutput();
-    if (outputFailed()) {
+    if (outputFailed() || input.failed()) {
         return 1;
     }
     return failed && !options.sources.empty() ? 1 : 0;

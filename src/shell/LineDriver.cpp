@@ -32,13 +32,16 @@ LineOutcome failLine(Error err, LineOutput output) {
     reportError(std::move(err));
     if (output == LineOutput::pictures) {
         printErrorLog();
+        return {true, errorLog().back(), {}};
     }
-    return {true, errorLog().back()};
+    // Terse output never lists the log, so it keeps nothing: a long run of failing lines would
+    // otherwise hold every report it can no longer show.
+    LineOutcome outcome{true, errorLog().back(), {}};
+    clearErrorLog();
+    return outcome;
 }
 
-} // namespace
-
-LineOutcome runLine(const char* line, LineOutput output) {
+LineOutcome runNotedLine(const char* line, LineOutput output) {
     memory::LineBudget budget;
     try {
         {
@@ -52,7 +55,7 @@ LineOutcome runLine(const char* line, LineOutput output) {
                 Value* result = expression->evaluate();
                 if (output == LineOutput::pictures) {
                     showVar(result->owner);
-                } else {
+                } else if (!showPlotRows(result->owner)) {
                     showText(result->owner);
                 }
             }
@@ -68,7 +71,7 @@ LineOutcome runLine(const char* line, LineOutput output) {
             writeText(kInterruptedReport);
             writeLineEnd();
         }
-        return {true, kInterruptedReport};
+        return {true, kInterruptedReport, {}};
     } catch (Error err) {
         budget.end();
         return failLine(std::move(err), output);
@@ -89,6 +92,15 @@ LineOutcome runLine(const char* line, LineOutput output) {
         return failLine(Error(ErrorCode::custom, kMsgInternalError, nullptr), output);
     }
     return {};
+}
+
+} // namespace
+
+LineOutcome runLine(const char* line, LineOutput output) {
+    NoteScope notes;
+    LineOutcome outcome = runNotedLine(line, output);
+    outcome.notes = notes.notes();
+    return outcome;
 }
 
 } // namespace velmora

@@ -1,8 +1,12 @@
 #include "shell/ShowVar.h"
 
+#include "base/Interrupt.h"
 #include "display/Canvas.h"
 #include "display/Layout.h"
+#include "display/PlotPicture.h"
 #include "shell/Console.h"
+#include "values/Plot.h"
+#include "values/Var.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +21,7 @@ namespace {
 void printCanvasRowByRow(const Canvas& canvas, int indent) {
     std::string margin(static_cast<std::size_t>(std::max(indent, 0)), ' ');
     for (int y = 0; y < canvas.height(); ++y) {
+        pollEvery256(static_cast<std::size_t>(y));
         writeText(margin);
         std::string_view row = canvas.row(y);
         if (canvas.width() < displayWidthLimit) {
@@ -91,6 +96,8 @@ void printRows(const Canvas& canvas, int indent, std::string_view label, bool em
         displayWidthLimit;
     const int labelRow = typeLabelRow(canvas.height());
     for (int y = 0; y < canvas.height(); ++y) {
+        // A picture can be millions of rows high; Ctrl-C reaches its writing too.
+        pollEvery256(static_cast<std::size_t>(y));
         writer.appendBlanks(margin);
         const std::string_view row = canvas.row(y);
         const std::size_t room = cut ? limit - std::min(row.size(), limit) : label.size();
@@ -141,10 +148,56 @@ public:
 
 } // namespace
 
+namespace {
+
+// A plot's rows are written for the console already, and sized to fit it: neither translated
+// nor cut.
+void showPlot(const Plot& plot, const std::string& label) {
+    const std::vector<std::string> rows = plotRows(plot);
+    const int labelRow = typeLabelRow(static_cast<int>(rows.size()));
+    const std::string blanks(label.size(), ' ');
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        writeText("   ");
+        writeText(rows[y]);
+        writeText(static_cast<int>(y) == labelRow ? label : blanks);
+        writeLineEnd();
+    }
+    writeLineEnd();
+}
+
+} // namespace
+
+bool showPlotRows(Var* var) {
+    const auto* plot = dynCast<Plot>(var->value.get());
+    if (plot == nullptr) {
+        return false;
+    }
+    for (const std::string& row : plotRows(*plot)) {
+        writeText(row);
+        writeLineEnd();
+    }
+    return true;
+}
+
+namespace {
+
+int pictureRows = 1;
+
+} // namespace
+
+int lastPictureRows() {
+    return pictureRows;
+}
+
 void showVar(Var* var) {
+    if (const auto* plot = dynCast<Plot>(var->value.get())) {
+        showPlot(*plot, typeLabel(var));
+        return;
+    }
     SharedCanvas scope;
     Canvas& canvas = SharedCanvas::canvas();
     layoutVar(var, canvas, true);
+    pictureRows = canvas.height();
     if (consoleGlyphMode() != GlyphMode::cp437) {
         addTypeLabel(canvas, var);
         printCanvasRowByRow(canvas, 3);
