@@ -5,6 +5,7 @@
 #include "builtins/Handlers.h"
 #include "values/Arguments.h"
 #include "values/Container.h"
+#include "values/Exp.h"
 #include "values/Real.h"
 #include "values/Var.h"
 #include "values/VarTable.h"
@@ -22,8 +23,10 @@ Var* compareOperands(Handler handler, Var* argument, bool (*holds)(int)) {
     Real* result = newHiddenReal();
     // A Var is equal to itself at once: entering it may cost as much as it holds twice over.
     // A formula is still evaluated, so its errors and its temporaries stay what they were.
+    // Every other kind compares equal with itself creating nothing, so the shortcut only saves
+    // the walk; asking for a formula would build one (a reference node, a compiled text).
     Var* first = args->at(0);
-    bool same = first == args->at(1) && first->value->asExp() == nullptr;
+    bool same = first == args->at(1) && !isa<Exp>(first->value.get());
     int order = same ? 0 : first->value->compare(args->at(1));
     result->number = holds(order) ? 1.0 : 0.0;
     return result->owner;

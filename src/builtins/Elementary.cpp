@@ -1,6 +1,7 @@
 // The named elementary functions and "setmode". Every numeric handler converts its operand on
 // demand and returns a fresh hidden Real; none changes its argument.
 #include "base/Error.h"
+#include "base/Notes.h"
 #include "builtins/Handlers.h"
 #include "builtins/Random.h"
 #include "builtins/Settings.h"
@@ -10,7 +11,9 @@
 #include "values/Var.h"
 #include "values/VarTable.h"
 
+#include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace velmora {
 
@@ -127,6 +130,28 @@ Var* absHandler(Var* argument) {
     return newRealVar(x < 0 ? -x : x);
 }
 
+namespace {
+
+void noteSkippedWord(Var* item) {
+    if (!collectingNotes()) {
+        return;
+    }
+    const std::span<const char* const> words = modeWords();
+    if (std::any_of(words.begin(), words.end(),
+                    [item](const char* word) { return item->name.equals(word); })) {
+        return;
+    }
+    if (item->isNamed()) {
+        addNote(NoteKind::skippedWords, "\"" + item->name.str() + "\"");
+        return;
+    }
+    Text text;
+    item->value->toText(text);
+    addNote(NoteKind::skippedWords, "\"" + text.str() + "\" (not a bare word)");
+}
+
+} // namespace
+
 // Items are read by their Var names: mode words and setting names are bare identifiers, and a
 // setting name takes the next item's value. The result is the previous value of the last
 // setting changed, or 1.
@@ -139,6 +164,7 @@ Var* setmodeHandler(Var* argument) {
     for (int i = 0; i < n; ++i) {
         double* setting = selectMode(list->at(i)->name.c_str());
         if (setting == nullptr) {
+            noteSkippedWord(list->at(i));
             continue;
         }
         result->number = *setting;

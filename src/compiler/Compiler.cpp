@@ -1,7 +1,11 @@
 #include "compiler/Compiler.h"
 
+#include "base/Notes.h"
 #include "text/NumberText.h"
 #include "values/FunctionEntry.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace velmora {
 
@@ -17,9 +21,14 @@ Compiler::Compiler() {
 
 void Compiler::compile(const char* text) {
     reset();
-    tokenize(text, tokens_);
+    tracing_ = takeCompileTurn();
+    tokenize(text, tokens_, tracing_ ? &trace_ : nullptr);
     normaliseTokens();
     translate();
+    if (tracing_) {
+        noteDropped(text);
+        tracing_ = false;
+    }
 }
 
 void Compiler::reset() {
@@ -28,6 +37,13 @@ void Compiler::reset() {
     operatorStack_.clear();
     operandStack_.clear();
     tempCounter_ = 0;
+    tracing_ = false;
+    trace_.spans.clear();
+    trace_.dropped.clear();
+    operatorSpans_.clear();
+    operandSpans_.clear();
+    flushed_.clear();
+    expression_ = 0;
 }
 
 const OperatorEntry* Compiler::findOperator(std::string_view name) const {
@@ -121,48 +137,86 @@ void Compiler::normaliseTokens() {
             break;
         }
     }
+    const Span lineEnd{tracing_ && !trace_.spans.empty() ? trace_.spans.back().end : 0,
+                       tracing_ && !trace_.spans.empty() ? trace_.spans.back().end : 0};
     for (; closes < opens; ++closes) {
         tokens_.emplace_back(")");
+        if (tracing_) {
+            trace_.spans.push_back(lineEnd);
+        }
     }
     if (!brackets) {
         return;
     }
     std::vector<Text> rewritten;
     rewritten.reserve(tokens_.size() + tokens_.size() / 2);
-    for (Text& t : tokens_) {
+    std::vector<Span> spans;
+    for (std::size_t i = 0; i < tokens_.size(); ++i) {
+        Text& t = tokens_[i];
         if (t.isChar('[')) {
             rewritten.emplace_back(kMakeVec);
             t.assign("(");
+            if (tracing_) {
+                spans.push_back(trace_.spans[i]);
+            }
         }
         rewritten.push_back(std::move(t));
+        if (tracing_) {
+            spans.push_back(trace_.spans[i]);
+        }
     }
     tokens_ = std::move(rewritten);
+    if (tracing_) {
+        trace_.spans = std::move(spans);
+    }
 }
 
 // operand  := any token that is no operator, "(", ")" or ";"
 // operator := a row of the table; pops every stacked operator that binds at least as tightly,
 //             so all operators group from the left
 void Compiler::translate() {
-    for (Text& t : tokens_) {
+    for (std::size_t i = 0; i < tokens_.size(); ++i) {
+        Text& t = tokens_[i];
         if (const OperatorEntry* row = findOperator(t.view())) {
             while (!operatorStack_.empty() &&
                    operatorStack_.back().precedence() >= row->precedence) {
                 popOperator();
             }
             operatorStack_.push_back(StackEntry{row});
+            if (tracing_) {
+                operatorSpans_.push_back(trace_.spans[i]);
+            }
         } else if (t.isChar('(')) {
             operatorStack_.push_back(StackEntry{nullptr});
+            if (tracing_) {
+                operatorSpans_.push_back(trace_.spans[i]);
+            }
         } else if (t.isChar(')')) {
             while (!operatorStack_.empty() && operatorStack_.back().row != nullptr) {
                 popOperator();
             }
             if (!operatorStack_.empty()) {
                 operatorStack_.pop_back();
+                if (tracing_) {
+                    // A bracketed operand is shown with its brackets.
+                    const Span open = operatorSpans_.back();
+                    operatorSpans_.pop_back();
+                    if (!operandSpans_.empty() && operandSpans_.back().begin >= open.begin) {
+                        operandSpans_.back().token = false;
+                        operandSpans_.back().begin = open.begin;
+                        operandSpans_.back().end =
+                            std::max(operandSpans_.back().end, trace_.spans[i].end);
+                    }
+                }
             }
         } else if (t.isChar(';')) {
             endExpression();
+            ++expression_;
         } else {
             operandStack_.push_back(std::move(t));
+            if (tracing_) {
+                operandSpans_.push_back(trace_.spans[i]);
+            }
         }
     }
     endExpression();
@@ -173,6 +227,9 @@ void Compiler::endExpression() {
     while (!operatorStack_.empty()) {
         if (operatorStack_.back().row == nullptr) {
             operatorStack_.pop_back();
+            if (tracing_) {
+                operatorSpans_.pop_back();
+            }
         } else {
             popOperator();
         }
@@ -187,6 +244,11 @@ void Compiler::endExpression() {
 void Compiler::popOperator() {
     const OperatorEntry* row = operatorStack_.back().row;
     operatorStack_.pop_back();
+    Span span;
+    if (tracing_) {
+        span = operatorSpans_.back();
+        operatorSpans_.pop_back();
+    }
     Instruction& ins = instructions_.emplace_back();
     int flags = 0;
     if (row != nullptr) {
@@ -195,16 +257,30 @@ void Compiler::popOperator() {
     } else {
         ins.op.assign("(");
     }
+    span.token = false;
+    const auto widen = [&span](Span part) {
+        span.begin = std::min(span.begin, part.begin);
+        span.end = std::max(span.end, part.end);
+    };
     if ((flags & kFlagUnary) == 0 && !operandStack_.empty()) {
         ins.right = std::move(operandStack_.back());
         operandStack_.pop_back();
+        if (tracing_) {
+            widen(popOperandSpan());
+        }
     }
     if (!operandStack_.empty()) {
         ins.left = std::move(operandStack_.back());
         operandStack_.pop_back();
+        if (tracing_) {
+            widen(popOperandSpan());
+        }
     }
     writeTempName(ins.result);
     operandStack_.push_back(ins.result);
+    if (tracing_) {
+        operandSpans_.push_back(span);
+    }
     // Stacked rows are the first of their names, so the negation row is singleNeg_ once known.
     if (row != nullptr &&
         (row == singleNeg_ || (singleNeg_ == nullptr && row->name.equals(kSingleNeg)))) {
@@ -216,6 +292,161 @@ void Compiler::flushOperand() {
     Instruction& ins = instructions_.emplace_back();
     ins.left = std::move(operandStack_.back());
     operandStack_.pop_back();
+    if (tracing_) {
+        flushed_.push_back({popOperandSpan(), expression_});
+    }
+}
+
+Span Compiler::popOperandSpan() {
+    const Span span = operandSpans_.back();
+    operandSpans_.pop_back();
+    return span;
+}
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// Columns count characters, so that a UTF-8 character before the place counts once.
+std::size_t columnOf(std::string_view line, std::size_t at) {
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < at && i < line.size(); ++i) {
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return column;
+}
+
+void noteDroppedCharacters(std::string_view line, const std::vector<std::size_t>& dropped) {
+    for (std::size_t k = 0; k < dropped.size(); ++k) {
+        const std::size_t at = dropped[k];
+        const auto byte = static_cast<unsigned char>(line[at]);
+        std::size_t length = 1;
+        // The bytes of one UTF-8 character are dropped one by one; they are one character.
+        if (byte >= 0xC0) {
+            while (k + length < dropped.size() && dropped[k + length] == at + length &&
+                   (static_cast<unsigned char>(line[at + length]) & 0xC0) == 0x80) {
+                ++length;
+            }
+        }
+        std::string item;
+        if (byte >= 0x20 && byte < 0x7F) {
+            item = std::string("'") + line[at] + "'";
+        } else if (length > 1) {
+            item = "'" + std::string(line.substr(at, length)) + "'";
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            item = std::string("byte 0x") + kHex[byte >> 4] + kHex[byte & 15];
+        }
+        addNote(NoteKind::droppedCharacters,
+                item + " at column " + std::to_string(columnOf(line, at)));
+        k += length - 1;
+    }
+}
+
+bool isExponent(std::string_view text) {
+    if (text.size() < 2 || (text[0] != 'e' && text[0] != 'E')) {
+        return false;
+    }
+    std::size_t i = 1;
+    if (text[i] == '+' || text[i] == '-') {
+        ++i;
+    }
+    return i < text.size() && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
+                                          [](char ch) { return isDigit(ch); });
+}
+
+bool isHexDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char ch) {
+        return isDigit(ch) || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+    });
+}
+
+// Why what was dropped was not read, where a common notation explains it.
+std::string droppedHint(std::string_view line, Span span) {
+    const std::string_view text = line.substr(span.begin, span.end - span.begin);
+    std::size_t start = span.begin;
+    while (start > 0 && (isDigit(line[start - 1]) || line[start - 1] == '.')) {
+        --start;
+    }
+    const std::string_view number = line.substr(start, span.begin - start);
+    const bool afterNumber = !number.empty() && isNumberText(std::string(number).c_str());
+    if (afterNumber && isExponent(text)) {
+        const std::size_t digits = text[1] == '+' ? 2 : 1;
+        return "exponent notation is not read; write " + std::string(number) + "*10^" +
+               std::string(text.substr(digits));
+    }
+    if (number == "0" && text.size() > 1 && (text[0] == 'x' || text[0] == 'X') &&
+        isHexDigits(text.substr(1))) {
+        return "hexadecimal notation is not read; write frombase(16, \"" +
+               std::string(text.substr(1)) + "\")";
+    }
+    if (afterNumber && (isNameChar(text.front()) || text.front() == '(') &&
+        (start == 0 || !isNameChar(line[start - 1]))) {
+        return "a number does not multiply what follows it; write " + std::string(number) + "*" +
+               std::string(text);
+    }
+    if (span.token && isDigit(text.front()) && span.begin > 0 && isNameChar(line[span.begin - 1])) {
+        return "a name holds no digits";
+    }
+    if (text.front() == '(' && span.begin > 0 && isNameChar(line[span.begin - 1])) {
+        return "a variable is not a function";
+    }
+    return "no operator joins it to what stands before it";
+}
+
+} // namespace
+
+// Of the operands left over, the line's value is the last flushed; the others are dropped.
+// Those that stand side by side in the line are reported as one text.
+void Compiler::noteDropped(std::string_view line) const {
+    noteDroppedCharacters(line, trace_.dropped);
+    if (flushed_.size() < 2) {
+        return;
+    }
+    const int last = flushed_.back().expression;
+    std::vector<Span> beside;
+    for (std::size_t k = 0; k + 1 < flushed_.size(); ++k) {
+        const Flushed& f = flushed_[k];
+        const bool endsExpression = flushed_[k + 1].expression != f.expression;
+        if (endsExpression && f.expression < last) {
+            const std::string_view text =
+                trimmed(line.substr(f.span.begin, f.span.end - f.span.begin));
+            addNote(NoteKind::droppedOperands,
+                    "\"" + std::string(text) +
+                        "\" before \";\" (only the last expression of a line gives its value)");
+        } else {
+            beside.push_back(f.span);
+        }
+    }
+    std::sort(beside.begin(), beside.end(), [](Span a, Span b) { return a.begin < b.begin; });
+    std::vector<Span> merged;
+    for (Span span : beside) {
+        // "0x1F" is read as 0, x, 1 and F: single tokens side by side are one text again.
+        if (!merged.empty() && merged.back().token && span.token &&
+            merged.back().end == span.begin) {
+            merged.back().end = span.end;
+        } else {
+            merged.push_back(span);
+        }
+    }
+    for (Span span : merged) {
+        const std::string_view text = trimmed(line.substr(span.begin, span.end - span.begin));
+        if (text.empty()) {
+            continue;
+        }
+        addNote(NoteKind::droppedOperands,
+                "\"" + std::string(text) + "\" (" + droppedHint(line, span) + ")");
+    }
 }
 
 } // namespace velmora

@@ -27,6 +27,20 @@ struct Instruction {
     Text result;
 };
 
+// Where a token or an operand stands in the line: the bytes [begin, end).
+struct Span {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    // Whether it is one token as tokenize found it.
+    bool token = false;
+};
+
+// The positions tokenize records on request: one span per token, and every byte it drops.
+struct TokenTrace {
+    std::vector<Span> spans;
+    std::vector<std::size_t> dropped;
+};
+
 // Shunting-yard translation of one line's tokens into instructions. One instance for the
 // whole program; not re-entrant: every compile() starts afresh.
 class Compiler {
@@ -62,12 +76,19 @@ private:
         const OperatorEntry* row = nullptr;
         int precedence() const { return row != nullptr ? row->precedence : 0; }
     };
+    // An operand left over when an expression ended, and which expression that was.
+    struct Flushed {
+        Span span;
+        int expression = 0;
+    };
 
     Compiler();
     void popOperator();
     void writeTempName(Text& out);
     void flushOperand();
     void endExpression();
+    Span popOperandSpan();
+    void noteDropped(std::string_view line) const;
 
     std::vector<Text> tokens_;
     std::deque<OperatorEntry> operators_;
@@ -82,11 +103,19 @@ private:
     int tempCounter_ = 0;
     std::vector<StackEntry> operatorStack_;
     std::vector<Text> operandStack_;
+    // Only for the line's own compile, when notes are collected: where each token, each
+    // stacked operator and operand, and each left-over operand stands in the line.
+    bool tracing_ = false;
+    TokenTrace trace_;
+    std::vector<Span> operatorSpans_;
+    std::vector<Span> operandSpans_;
+    std::vector<Flushed> flushed_;
+    int expression_ = 0;
 };
 
 // 0 when the line passes; otherwise the input-check code 1 to 5.
 int checkInput(const char* line);
-// Appends the tokens of line to tokens.
-void tokenize(const char* line, std::vector<Text>& tokens);
+// Appends the tokens of line to tokens; with a trace, also where each stands and what is dropped.
+void tokenize(const char* line, std::vector<Text>& tokens, TokenTrace* trace = nullptr);
 
 } // namespace velmora

@@ -64,9 +64,17 @@ int checkInput(const char* line) {
     return quotes % 2 == 1 ? 4 : 0;
 }
 
-void tokenize(const char* line, std::vector<Text>& tokens) {
+void tokenize(const char* line, std::vector<Text>& tokens, TokenTrace* trace) {
     const std::size_t length = std::strlen(line);
     std::size_t i = 0;
+    // Each step appends at most one token, which starts where the step starts.
+    auto traced = [&](std::size_t begin) {
+        if (trace != nullptr) {
+            while (trace->spans.size() < tokens.size()) {
+                trace->spans.push_back({begin, i, true});
+            }
+        }
+    };
     while (i < length) {
         const std::size_t start = i;
         // Quoted string, up to the first quote not escaped by a backslash.
@@ -86,6 +94,7 @@ void tokenize(const char* line, std::vector<Text>& tokens) {
                 token.appendChar('"');
             }
             unescapeInPlace(token);
+            traced(start);
         }
         // Number: digits, and points next to a digit.
         if (i < length && (isDigit(line[i]) || line[i] == '.')) {
@@ -98,7 +107,9 @@ void tokenize(const char* line, std::vector<Text>& tokens) {
             }
             if (end > i) {
                 tokens.emplace_back(std::string_view(line + i, end - i));
+                const std::size_t begin = i;
                 i = end;
+                traced(begin);
             }
         }
         if (i < length && isNameChar(line[i])) {
@@ -107,17 +118,24 @@ void tokenize(const char* line, std::vector<Text>& tokens) {
                 ++end;
             }
             tokens.emplace_back(std::string_view(line + i, end - i));
+            const std::size_t begin = i;
             i = end;
+            traced(begin);
         }
         if (i < length && isOperatorChar(line[i])) {
             std::size_t width = i + 1 < length && isOperatorPair(line[i], line[i + 1]) ? 2 : 1;
             tokens.emplace_back(std::string_view(line + i, width));
+            const std::size_t begin = i;
             i += width;
+            traced(begin);
         }
         while (i < length && isSpace(line[i])) {
             ++i;
         }
         if (i == start) {
+            if (trace != nullptr) {
+                trace->dropped.push_back(i);
+            }
             ++i;
         }
     }

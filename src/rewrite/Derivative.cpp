@@ -11,6 +11,8 @@
 #include "values/Var.h"
 #include "values/VarTable.h"
 
+#include <cstddef>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -78,6 +80,92 @@ bool holds(Var* v, Var* x) {
     return false;
 }
 
+// Which parts reach no user variable at all, worked out once per derivative: the expansion
+// asks about every part it meets, and a fresh search each time would cost the square of a deep
+// tree. Parts may be shared and may hold cycles, so a part is known once every part it reaches
+// is: the search collects the parts not yet known, then spreads "reaches a name" backwards
+// from the parts that hold one.
+class ConstantParts {
+public:
+    bool isConstant(Var* root) {
+        if (root == nullptr || root->isNamed() || !root->value) {
+            return root == nullptr || !root->isNamed();
+        }
+        if (auto it = known_.find(root); it != known_.end()) {
+            return !it->second;
+        }
+        std::unordered_map<Var*, std::size_t> index;
+        std::vector<Var*> parts;
+        std::vector<std::vector<std::size_t>> parents;
+        std::vector<std::size_t> named;
+        auto visit = [&](Var* child, std::size_t parent) {
+            if (child == nullptr || !child->value) {
+                return;
+            }
+            if (child->isNamed()) {
+                named.push_back(parent);
+                return;
+            }
+            if (auto it = known_.find(child); it != known_.end()) {
+                if (it->second) {
+                    named.push_back(parent);
+                }
+                return;
+            }
+            auto [entry, fresh] = index.try_emplace(child, parts.size());
+            if (fresh) {
+                parts.push_back(child);
+                parents.emplace_back();
+            }
+            parents[entry->second].push_back(parent);
+        };
+        index.emplace(root, 0);
+        parts.push_back(root);
+        parents.emplace_back();
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            pollInterrupt();
+            Value* value = parts[i]->value.get();
+            if (auto* node = dynCast<Exp>(value)) {
+                visit(node->argument, i);
+            } else if (isContainer(value)) {
+                for (Var* item : static_cast<Container*>(value)->items) {
+                    visit(item, i);
+                }
+            }
+        }
+        std::vector<bool> reaches(parts.size(), false);
+        while (!named.empty()) {
+            pollInterrupt();
+            std::size_t i = named.back();
+            named.pop_back();
+            if (reaches[i]) {
+                continue;
+            }
+            reaches[i] = true;
+            named.insert(named.end(), parents[i].begin(), parents[i].end());
+        }
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            known_.emplace(parts[i], reaches[i]);
+        }
+        return !reaches[0];
+    }
+
+private:
+    // Whether the part reaches a user variable.
+    std::unordered_map<Var*, bool> known_;
+};
+
+// The parts of the running derivative; none outside "der".
+ConstantParts* constantParts = nullptr;
+
+bool isConstantPart(Var* v) {
+    if (constantParts != nullptr) {
+        return constantParts->isConstant(v);
+    }
+    ConstantParts once;
+    return once.isConstant(v);
+}
+
 // derRules, tried in this order. Each matches the argument list (f, x); X is the variable of
 // differentiation. "der(U,X)" in a replacement is expanded afterwards by the walk.
 const RuleRow kDerRules[] = {
@@ -127,6 +215,25 @@ Var* differentiate(Var* a) {
     // Another user variable is a symbol here, whatever it holds.
     if (f->isNamed()) {
         return makeDER(f, x);
+    }
+    // The derivative of a derivative: the inner one first, as it would be on its own; one that
+    // stays a "der" node leaves the outer one a node as well.
+    if (Exp* inner = dynCast<Exp>(f->value.get());
+        inner != nullptr && inner->function == derEntry) {
+        Var* expanded = derHandler(inner->argument);
+        Exp* still = expanded->isNamed() ? nullptr : dynCast<Exp>(expanded->value.get());
+        if (still != nullptr && still->function == derEntry) {
+            return makeDer(expanded, x);
+        }
+        List* outer = newHiddenList();
+        outer->append(expanded);
+        outer->append(x);
+        return differentiate(outer->owner);
+    }
+    // A formula of numbers alone, such as asin(1), is a number: the chain rule would go through
+    // values that do not exist there (1 / sqrt(1 - 1^2)) before it met the factor 0.
+    if (isa<Exp>(f->value.get()) && isConstantPart(f)) {
+        return newRealVar(0.0);
     }
     if (Var* derivative = applyRules(derRules(), a)) {
         return derivative;
@@ -225,6 +332,15 @@ Var* derOfLog(Rule& rule, Var*) {
 }
 
 Var* derHandler(Var* argument) {
+    // A derivative reached through evaluation inside this one knows its own parts.
+    struct PartsScope {
+        ConstantParts parts;
+        ConstantParts* outer = constantParts;
+        PartsScope() { constantParts = &parts; }
+        ~PartsScope() { constantParts = outer; }
+        PartsScope(const PartsScope&) = delete;
+        PartsScope& operator=(const PartsScope&) = delete;
+    } scope;
     Var* derivative = differentiate(argument);
     derivative = derivative->map(expandDer, skipNamed);
     return simp(derivative);

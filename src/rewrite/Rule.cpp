@@ -68,8 +68,16 @@ void addRules(RuleSet& set, std::span<const RuleRow> rows) {
 }
 
 Var* applyRules(RuleSet& set, Var* v) {
-    Rule* rule = set.findMatch(v);
-    return rule != nullptr ? rule->apply(v) : nullptr;
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        Rule& rule = set.at(i);
+        if (!rule.matches(v)) {
+            continue;
+        }
+        if (Var* result = rule.apply(v)) {
+            return result;
+        }
+    }
+    return nullptr;
 }
 
 RuleSet& simpRules() {

@@ -12,7 +12,7 @@
 namespace velmora {
 
 // A native rule action: reads the bindings of its pattern variables through the rule, then
-// builds the result for the matched Var.
+// builds the result for the matched Var. None declines the match: the later rules are tried.
 using RuleCallback = Var* (*)(Rule& rule, Var* matched);
 
 // What a rule produces: a replacement text, or (when callback is set) a native callback.
@@ -59,7 +59,7 @@ struct RuleRow {
 
 // Adds the rows in order, each as a native rule when it has a callback, else as a text rule.
 void addRules(RuleSet& set, std::span<const RuleRow> rows);
-// The result of the first rule that matches v, or none when no rule does.
+// The result of the first rule that matches v and does not decline, or none.
 Var* applyRules(RuleSet& set, Var* v);
 
 RuleSet& simpRules();

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <unordered_set>
 #include <vector>
 
 namespace velmora {
@@ -40,12 +41,26 @@ List* boundTerms(Rule& rule) {
     return terms != nullptr ? dynCast<List>(terms->value.get()) : nullptr;
 }
 
+// 0 / 0 is no number: the rule declines, so the quotient is evaluated and divides by zero.
+Var* zeroQuotient(Rule& rule, Var*) {
+    Real* divisor = unnamedReal(rule.bound("U"));
+    if (divisor != nullptr && divisor->number == 0.0) {
+        return nullptr;
+    }
+    return newRealVar(0.0);
+}
+
+// Products of one walk whose numbers multiplied to 1 and left nothing behind. Results share
+// sub-trees, so the walk can reach such a product again through another parent; it must still
+// stand for 1, not for the empty product.
+std::unordered_set<Var*>* emptiedProducts = nullptr;
+
 // simpRules, tried in this order ("number" is an unnamed Real, never a user variable):
 const RuleRow kSimpRules[] = {
     {"+ List V", nullptr, foldSum},     // + (..numbers..)  ->  their sum in front
     {"* List V", nullptr, foldProduct}, // * (..numbers..)  ->  their product in front
     {"/(U,1)", "U", nullptr},           // U / 1   ->  U
-    {"/(0,U)", "0", nullptr},           // 0 / U   ->  0
+    {"/(0,U)", nullptr, zeroQuotient},  // 0 / U   ->  0, unless U is the number 0
     {"^(U,1)", "U", nullptr},           // U ^ 1   ->  U
     {"^(U,0)", "1", nullptr},           // U ^ 0   ->  1
     {"- - U", "U", nullptr},            // - - U   ->  U
@@ -210,6 +225,9 @@ Var* foldNumbers(Rule& rule, Var* n, bool product) {
     }
     Real* folded = newHiddenReal();
     if (terms->count() == 0) {
+        if (product && emptiedProducts != nullptr && emptiedProducts->contains(n)) {
+            folded->number = 1.0;
+        }
         return folded->owner;
     }
     folded->number = identity;
@@ -237,6 +255,9 @@ Var* foldNumbers(Rule& rule, Var* n, bool product) {
         terms->prepend(folded->owner);
     }
     if (terms->count() == 0) {
+        if (product && emptiedProducts != nullptr) {
+            emptiedProducts->insert(n);
+        }
         return newRealVar(identity);
     }
     return terms->count() == 1 ? terms->items[0] : n;
@@ -262,6 +283,15 @@ Var* group(Var* a) {
 }
 
 Var* simp(Var* a) {
+    // A simplification reached through evaluation inside this one has a walk of its own.
+    struct WalkScope {
+        std::unordered_set<Var*> emptied;
+        std::unordered_set<Var*>* outer = emptiedProducts;
+        WalkScope() { emptiedProducts = &emptied; }
+        ~WalkScope() { emptiedProducts = outer; }
+        WalkScope(const WalkScope&) = delete;
+        WalkScope& operator=(const WalkScope&) = delete;
+    } scope;
     return group(a)->map(simpStep, kRewriteWalk);
 }
 

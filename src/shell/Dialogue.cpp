@@ -135,6 +135,11 @@ public:
 
     bool readsTerminal() const { return readsTerminal_; }
 
+    // Whether the last line read was cut at the line limit.
+    bool lastLineCut() const {
+        return current_ < sources_.size() && sources_[current_].reader->lastLineCut();
+    }
+
     // Where the last line came from: "-e N" for the Nth expression line, "NAME:N" for a file.
     std::string place() const {
         const Opened& source = sources_[std::min(current_, sources_.size() - 1)];
@@ -169,6 +174,59 @@ private:
     std::size_t expressionLines_ = 0;
     bool readsTerminal_ = false;
 };
+
+// At most this many dropped characters are listed; a line of pasted noise says the rest in a
+// count.
+constexpr std::size_t kListedCharacters = 8;
+
+std::string joined(const std::vector<std::string>& items, std::string_view separator) {
+    std::string text;
+    for (const std::string& item : items) {
+        if (!text.empty()) {
+            text += separator;
+        }
+        text += item;
+    }
+    return text;
+}
+
+// One line for each kind of thing the line dropped, in the order it was read, compiled and run.
+std::vector<std::string> warningLines(bool cut, const std::vector<Note>& notes) {
+    std::vector<std::string> lines;
+    if (cut) {
+        lines.push_back("line longer than " + std::to_string(kLineLimit) +
+                        " characters: split after character " + std::to_string(kLineLimit) +
+                        ", the rest read as the next line");
+    }
+    const auto items = [&notes](NoteKind kind) {
+        std::vector<std::string> found;
+        for (const Note& note : notes) {
+            if (note.kind == kind) {
+                found.push_back(note.item);
+            }
+        }
+        return found;
+    };
+    std::vector<std::string> characters = items(NoteKind::droppedCharacters);
+    if (!characters.empty()) {
+        const std::size_t count = characters.size();
+        if (count > kListedCharacters) {
+            characters.resize(kListedCharacters);
+            characters.push_back("and " + std::to_string(count - kListedCharacters) + " more");
+        }
+        lines.push_back(std::string(count == 1 ? "dropped character " : "dropped characters ") +
+                        joined(characters, ", "));
+    }
+    if (const std::vector<std::string> operands = items(NoteKind::droppedOperands);
+        !operands.empty()) {
+        lines.push_back("dropped " + joined(operands, "; "));
+    }
+    if (const std::vector<std::string> words = items(NoteKind::skippedWords); !words.empty()) {
+        lines.push_back("setmode skips " + joined(words, ", ") +
+                        ": not a mode word or setting name");
+    }
+    return lines;
+}
 
 void onInterrupt(int /*signal*/) {
     requestInterrupt();
@@ -292,7 +350,21 @@ int runDialogue(const RunOptions& options) {
             }
             continue;
         }
+        const bool cut = input.lastLineCut();
         const LineOutcome outcome = runLine(line.c_str(), output);
+        if (options.warnings) {
+            const std::vector<std::string> warnings = warningLines(cut, outcome.notes);
+            if (!warnings.empty()) {
+                // Standard input alone needs no place: the warning follows its line.
+                const std::string prefix = options.sources.empty()
+                                               ? std::string("velmora: warning: ")
+                                               : "velmora: " + input.place() + ": warning: ";
+                flushOutput();
+                for (const std::string& warning : warnings) {
+                    std::fputs((prefix + warning + "\n").c_str(), stderr);
+                }
+            }
+        }
         if (outcome.failed) {
             failed = true;
             if (options.terse) {

@@ -33,12 +33,10 @@ LineOutcome failLine(Error err, LineOutput output) {
     if (output == LineOutput::pictures) {
         printErrorLog();
     }
-    return {true, errorLog().back()};
+    return {true, errorLog().back(), {}};
 }
 
-} // namespace
-
-LineOutcome runLine(const char* line, LineOutput output) {
+LineOutcome runNotedLine(const char* line, LineOutput output) {
     memory::LineBudget budget;
     try {
         {
@@ -68,7 +66,7 @@ LineOutcome runLine(const char* line, LineOutput output) {
             writeText(kInterruptedReport);
             writeLineEnd();
         }
-        return {true, kInterruptedReport};
+        return {true, kInterruptedReport, {}};
     } catch (Error err) {
         budget.end();
         return failLine(std::move(err), output);
@@ -89,6 +87,15 @@ LineOutcome runLine(const char* line, LineOutput output) {
         return failLine(Error(ErrorCode::custom, kMsgInternalError, nullptr), output);
     }
     return {};
+}
+
+} // namespace
+
+LineOutcome runLine(const char* line, LineOutput output) {
+    NoteScope notes;
+    LineOutcome outcome = runNotedLine(line, output);
+    outcome.notes = notes.notes();
+    return outcome;
 }
 
 } // namespace velmora

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "base/Notes.h"
+
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -13,6 +16,8 @@ struct LineOutcome {
     bool failed = false;
     // The report line of the line's error, as logged.
     std::string report;
+    // What the line dropped without an error, for the warnings.
+    std::vector<Note> notes;
 };
 
 // Compiles, echoes, evaluates and shows one input line; the only place that catches Error and

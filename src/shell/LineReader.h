@@ -31,6 +31,8 @@ public:
     // The line of input, counted from 1, that the last read came from: the pieces of a long
     // line share its number.
     std::size_t lineNumber() const { return lineNumber_; }
+    // Whether the last read stopped at kLineLimit characters, leaving the rest of its line.
+    bool lastLineCut() const { return !atLineStart_; }
 
 private:
     bool readPlain(std::string& line);

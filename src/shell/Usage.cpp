@@ -8,13 +8,14 @@ namespace velmora {
 
 namespace {
 
-enum LongOnly : int { glyphsOption = 256, helpOption, versionOption };
+enum LongOnly : int { glyphsOption = 256, helpOption, versionOption, noWarningsOption };
 
 const option kLongOptions[] = {
     {"eval", required_argument, nullptr, 'e'},
     {"quiet", no_argument, nullptr, 'q'},
     {"terse", no_argument, nullptr, 't'},
     {"glyphs", required_argument, nullptr, glyphsOption},
+    {"no-warnings", no_argument, nullptr, noWarningsOption},
     {"help", no_argument, nullptr, helpOption},
     {"version", no_argument, nullptr, versionOption},
     {nullptr, 0, nullptr, 0},
@@ -73,6 +74,10 @@ std::string usageText() {
            "                     the line number (\"velmora: -e 2: \", \"velmora: FILE:3: \");\n"
            "                     implies --quiet\n"
            "      --glyphs=MODE  how pictures draw their lines, as VELMORA_GLYPHS does\n"
+           "      --no-warnings  no warning on standard error for what a line drops\n"
+           "                     without an error (characters the language does not\n"
+           "                     read, operands side by side, a line cut at 299\n"
+           "                     characters, words setmode does not know)\n"
            "      --help         show this text and exit\n"
            "      --version      show the version and exit\n"
            "\n"
@@ -139,6 +144,9 @@ FlagOutcome handleFlags(std::span<const char* const> arguments) {
                 return usageError("unknown glyphs '" + std::string(optarg) +
                                   "' (expected cp437, utf8 or ascii)");
             }
+            break;
+        case noWarningsOption:
+            options.warnings = false;
             break;
         case helpOption:
             help = !version;

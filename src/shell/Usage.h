@@ -24,6 +24,8 @@ struct RunOptions {
     std::vector<Source> sources;
     bool quiet = false;
     bool terse = false;
+    // Warnings on standard error for what a line drops without an error.
+    bool warnings = true;
     std::optional<GlyphMode> glyphs;
 };
 

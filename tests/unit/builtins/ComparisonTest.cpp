@@ -72,6 +72,48 @@ TEST_F(ComparisonTest, Relations) {
     }
 }
 
+// A Var compared with itself gives what the comparison gives and makes exactly what a
+// comparison with another Var of its kind makes: no reference node, no compiled text.
+TEST_F(ComparisonTest, AVarComparedWithItselfCreatesNothing) {
+    const struct {
+        const char* self;
+        const char* other;
+        double expected;
+    } rows[] = {
+        {"pi<pi", "pi<E", 0},
+        {"E==E", "E==pi", 1},
+        {"cmpA==cmpA", "cmpA==cmpB", 1},
+        {"cmpS>=cmpS", "cmpS>=cmpT", 1},
+        {"cmpS<cmpS", "cmpS<cmpT", 0},
+        // Compiled, either text would be a bracket without its partner.
+        {"cmpP==cmpP", "cmpP==cmpS", 1},
+        {"cmpQ>cmpQ", "cmpQ>cmpP", 0},
+        {"cmpL==cmpL", "cmpL==cmpM", 1},
+        {"cmpV<=cmpV", "cmpV<=cmpW", 1},
+    };
+    run({"cmpA=1", "cmpB=2", "cmpS=\"abc\"", "cmpT=\"abd\"", "cmpL=(1,2)", "cmpM=(1,3)",
+         "cmpV=[1,2]", "cmpW=[1,3]"});
+    // No line can type these: its brackets would not match.
+    cast<String>(newNamedVar("cmpP")->setKind(ValueKind::string))->text.assign("(");
+    cast<String>(newNamedVar("cmpQ")->setKind(ValueKind::string))->text.assign(")");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.self);
+        std::uint64_t before = hiddens();
+        evaluateLine(row.other);
+        std::uint64_t other = hiddens() - before;
+        before = hiddens();
+        EXPECT_EQ(number(row.self), row.expected);
+        EXPECT_EQ(hiddens() - before, other);
+        collectGarbage();
+    }
+    EXPECT_EQ(findVar("abc"), nullptr);
+    // A formula is still evaluated, each time.
+    run({"cmpF=cmpA+1"});
+    std::uint64_t before = hiddens();
+    EXPECT_EQ(number("cmpF==cmpF"), 1);
+    EXPECT_LT(before + 3, hiddens());
+}
+
 TEST_F(ComparisonTest, Errors) {
     struct Row {
         const char* line;

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -63,6 +64,14 @@ TEST_F(DerivativeTest, DifferentiatesAndSimplifies) {
         {"x^x, x", "x ^ x * ( ln ( x ) + x / x )"},
         {"log(2, x), x", "1 / 0.693147 * x"},
         {"log(x, 2), x", "- ( 0.693147 / x * ln ( x ) ^ 2 )"},
+        // A part of numbers alone is a number; a shared product of numbers stays 1.
+        {"x*asin(1), x", "1.570796"},
+        {"sin(2)*x, x", "0.909297"},
+        {"sin(y)*x, x", "* ( x, DER ( y, x ), cos ( y ) ) + sin ( y )"},
+        {"sin(x^(2*0.5)), x", "cos ( x )"},
+        // The inner derivative is expanded, then differentiated.
+        {"der(x^3, x), x", "6 * x"},
+        {"der(rand(x), x), x", "der ( der ( rand ( x ), x ), x )"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.arguments);
@@ -108,7 +117,7 @@ void setVariable(const char* name, double number) {
 TEST_F(DerivativeTest, AgreesWithTheNumericDerivative) {
     const struct {
         const char* function;
-        double at[2];
+        std::vector<double> at;
     } rows[] = {
         {"x^2 - x", {0.5, 2.0}},
         {"1 - x", {0.5, 2.0}},
@@ -125,6 +134,26 @@ TEST_F(DerivativeTest, AgreesWithTheNumericDerivative) {
         {"log(2, x)", {0.5, 3.0}},
         {"log(x, x^2 + 1)", {0.5, 3.0}},
         {"log(x + 1, sin x + 2)", {0.5, 3.0}},
+        // Products of numbers equal to 1 in sub-trees that the result shares.
+        {"sin(x^(2*0.5))", {0.5, 1.5, 2.5}},
+        {"cos(x^(4*0.25))", {0.5, 1.5, 2.5}},
+        {"ln(x^(2*0.5))", {0.5, 1.5, 2.5}},
+        {"x^(2*0.5)*x", {0.5, 1.5, 2.5}},
+        {"x^(1*1)/x", {0.5, 1.5, 2.5}},
+        {"(2*0.5)^x", {0.5, 1.5, 2.5}},
+        // Parts made of numbers alone, where the chain rule would divide by zero.
+        {"x*asin(1)", {-1.0, 0.5, 2.0}},
+        {"x/asin(1)", {-1.0, 0.5, 2.0}},
+        {"acos(0-1)*x", {-1.0, 0.5, 2.0}},
+        {"asin(1)", {-1.0, 0.5, 2.0}},
+        {"acos(1)*x", {-1.0, 0.5, 2.0}},
+        {"asec(1)+x", {-1.0, 0.5, 2.0}},
+        {"acsc(1)*x", {-1.0, 0.5, 2.0}},
+        {"x*sin(2)^2 + sqrt(4)*x", {-1.0, 0.5, 2.0}},
+        // The derivative of a derivative.
+        {"der(x^3, x)", {-1.0, 0.5, 2.0}},
+        {"der(sin(x)*x, x)", {-1.0, 0.5, 2.0}},
+        {"der(der(x^4, x), x)", {-1.0, 0.5, 2.0}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.function);

@@ -156,11 +156,38 @@ TEST_F(SimplifyTest, MissingArgumentNamesTheFunction) {
 }
 
 TEST_F(SimplifyTest, ErrorsOfEvaluatedCallsTravelOut) {
-    try {
-        simp(parse("2/0"));
-        ADD_FAILURE() << "no error";
-    } catch (const Error& err) {
-        EXPECT_EQ(err.code, ErrorCode::dividedByZero);
+    // 0 / 0 is no 0: the rule for a zero numerator leaves it to the division, as evaluation does.
+    for (const char* input : {"2/0", "0/0", "0/(1-1)", "x+0/0"}) {
+        SCOPED_TRACE(input);
+        try {
+            simp(parse(input));
+            ADD_FAILURE() << "no error";
+        } catch (const Error& err) {
+            EXPECT_EQ(err.code, ErrorCode::dividedByZero);
+        }
+    }
+}
+
+// Results share sub-trees, so the walk meets a product again after it has folded it away.
+TEST_F(SimplifyTest, ASharedProductKeepsItsValueWhenReachedAgain) {
+    const struct {
+        const char* product;
+        const char* simplified;
+    } rows[] = {
+        {"2*0.5", "2"}, // each visit is 1
+        {"2*3", "12"},
+        {"2*0.5*x", "x + x"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.product);
+        Var* product = parse(row.product);
+        List* terms = newHiddenList();
+        terms->append(product);
+        terms->append(product);
+        Exp* sum = newHiddenExp();
+        sum->function = rememberedEntries().plus;
+        sum->argument = terms->owner;
+        EXPECT_EQ(textOf(simp(sum->owner)), row.simplified);
     }
 }
 
