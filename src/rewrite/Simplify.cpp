@@ -168,29 +168,43 @@ Var* flattenTerms(Var* n, int) {
     if (inner == nullptr) {
         return n;
     }
-    const auto split = items.begin() + static_cast<std::ptrdiff_t>(first);
-    // The terms kept so far, and those still to visit in order.
-    std::vector<Var*> kept(items.begin(), split);
-    std::vector<Var*> pending(split + 1, items.end());
-    pending.insert(pending.end(), inner->items.begin(), inner->items.end());
-    std::size_t i = 0;
+    // The terms still to visit, in order: runs of this list and of the spliced ones, none of
+    // which changes before the list is replaced at the end.
+    struct Run {
+        Var* const* next;
+        Var* const* end;
+    };
+    std::vector<Run> runs{{items.data() + first + 1, items.data() + items.size()},
+                          {inner->items.data(), inner->items.data() + inner->items.size()}};
+    std::vector<Var*> kept;
+    kept.reserve(items.size() - 1 + inner->items.size());
+    kept.assign(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(first));
+    std::size_t run = 0;
     try {
-        for (; i < pending.size(); ++i) {
-            pollInterrupt();
-            Var* item = pending[i];
-            if (List* more = splicedTerms(item)) {
-                pending.insert(pending.end(), more->items.begin(), more->items.end());
-            } else {
-                kept.push_back(item);
+        for (; run < runs.size(); ++run) {
+            for (; runs[run].next != runs[run].end; ++runs[run].next) {
+                pollInterrupt();
+                Var* item = *runs[run].next;
+                if (List* more = splicedTerms(item)) {
+                    runs.push_back({more->items.data(), more->items.data() + more->items.size()});
+                } else {
+                    kept.push_back(item);
+                }
             }
         }
     } catch (...) {
         // An interrupted line leaves the list as splicing in place would have left it.
-        kept.insert(kept.end(), pending.begin() + static_cast<std::ptrdiff_t>(i), pending.end());
+        for (; run < runs.size(); ++run) {
+            kept.insert(kept.end(), runs[run].next, runs[run].end);
+        }
         items = std::move(kept);
         throw;
     }
-    items = std::vector<Var*>(kept.begin(), kept.end());
+    // Exactly as large as it is: every level of a chain keeps its list.
+    if (kept.capacity() != kept.size()) {
+        kept.shrink_to_fit();
+    }
+    items = std::move(kept);
     return n;
 }
 
