@@ -174,8 +174,9 @@ Var* plotHandler(Var* argument) {
         bottom = realOf(list->items[4]);
         top = realOf(list->items[5]);
     }
-    if (!(from < to) || !std::isfinite(from) || !std::isfinite(to) ||
-        (fixedRange && (!(bottom < top) || !std::isfinite(bottom) || !std::isfinite(top)))) {
+    // The spans must be numbers too: positions are fractions of them.
+    if (!(from < to) || !std::isfinite(to - from) ||
+        (fixedRange && (!(bottom < top) || !std::isfinite(top - bottom)))) {
         refuse(list);
     }
 

@@ -213,7 +213,7 @@ void drawSegment(DotGrid& grid, double x0, double y0, double x1, double y1, int 
         const double t = static_cast<double>(s) / steps;
         const double x = std::floor(ax + (bx - ax) * t + 0.5);
         const double y = std::floor(ay + (by - ay) * t + 0.5);
-        if (x < 0 || y < 0 || x >= grid.dotColumns() || y >= grid.dotRows()) {
+        if (!(x >= 0 && y >= 0 && x < grid.dotColumns() && y < grid.dotRows())) {
             continue;
         }
         const int column = static_cast<int>(x);
@@ -259,6 +259,16 @@ std::vector<Row> keyRows(const Plot& plot, int width) {
     }
     rows.push_back(std::move(current));
     return rows;
+}
+
+// The dot nearest to a position, kept inside 0 to count - 1 (and at 0 for a position that is
+// no number).
+int dotIndex(double position, double count) {
+    const double dot = std::floor(position + 0.5);
+    if (!(dot > 0)) {
+        return 0;
+    }
+    return static_cast<int>(std::min(dot, count - 1));
 }
 
 } // namespace
@@ -398,8 +408,14 @@ PlotRange plotRange(const Plot& plot) {
         margin = top == 0 ? 1 : std::fabs(top) * 0.5;
     }
     PlotRange range{bottom - margin, top + margin};
-    if (!std::isfinite(range.bottom) || !std::isfinite(range.top) || !(range.top > range.bottom)) {
-        range = {bottom, top > bottom ? top : bottom + 1};
+    // Far out, the margin and even the span overflow: the range is then cut to a quarter of the
+    // largest double on each side, where the span still is a number.
+    constexpr double kFar = std::numeric_limits<double>::max() / 4;
+    if (!std::isfinite(range.top - range.bottom) || !(range.top > range.bottom)) {
+        range = {std::max(bottom, -kFar), std::min(top, kFar)};
+        if (!(range.top > range.bottom)) {
+            range = {range.bottom - 1, range.bottom + 1};
+        }
     }
     return range;
 }
@@ -423,6 +439,8 @@ std::vector<std::string> plotRows(const Plot& plot) {
         gutter = std::max(gutter, static_cast<int>(tick.label.size()));
     }
     const int areaColumns = std::max(width - gutter - 2, 4);
+    // Labels too wide for a narrow frame widen the picture rather than crowd out the area.
+    const int rowWidth = std::max(width, gutter + 2 + areaColumns);
     DotGrid grid(areaColumns, areaRows, frame.cells);
     const double dotColumns = grid.dotColumns();
     const double dotRows = grid.dotRows();
@@ -430,14 +448,8 @@ std::vector<std::string> plotRows(const Plot& plot) {
     const double ySpan = range.top - range.bottom;
     auto dotX = [&](double x) { return (x - plot.from) / xSpan * (dotColumns - 1); };
     auto dotY = [&](double y) { return (range.top - y) / ySpan * dotRows - 0.5; };
-    auto cellColumn = [&](double x) {
-        const double dot = std::clamp(std::floor(dotX(x) + 0.5), 0.0, dotColumns - 1);
-        return static_cast<int>(dot) / frame.dotsAcross();
-    };
-    auto cellRow = [&](double y) {
-        const double dot = std::clamp(std::floor(dotY(y) + 0.5), 0.0, dotRows - 1);
-        return static_cast<int>(dot) / frame.dotsDown();
-    };
+    auto cellColumn = [&](double x) { return dotIndex(dotX(x), dotColumns) / frame.dotsAcross(); };
+    auto cellRow = [&](double y) { return dotIndex(dotY(y), dotRows) / frame.dotsDown(); };
 
     const double middle = range.bottom + ySpan / 2;
     for (std::size_t k = 0; k < plot.curves.size(); ++k) {
@@ -476,7 +488,7 @@ std::vector<std::string> plotRows(const Plot& plot) {
         for (const Tick& tick : xTicks) {
             const int length = static_cast<int>(tick.label.size());
             const int start = std::clamp(gutter + 1 + cellColumn(tick.value) - (length - 1) / 2, 0,
-                                         std::max(width - length, 0));
+                                         std::max(rowWidth - length, 0));
             fits = fits && start > end;
             end = start + length;
         }
@@ -488,7 +500,7 @@ std::vector<std::string> plotRows(const Plot& plot) {
     const int left = gutter;
     const int right = gutter + 1 + areaColumns;
     std::vector<Row> rows;
-    Row top(static_cast<std::size_t>(width));
+    Row top(static_cast<std::size_t>(rowWidth));
     top[static_cast<std::size_t>(left)].text = glyphs.topLeft;
     for (int c = left + 1; c < right; ++c) {
         top[static_cast<std::size_t>(c)].text = glyphs.horizontal;
@@ -505,7 +517,7 @@ std::vector<std::string> plotRows(const Plot& plot) {
         labelOfRow[static_cast<std::size_t>(cellRow(tick.value))] = &tick;
     }
     for (int r = 0; r < areaRows; ++r) {
-        Row row(static_cast<std::size_t>(width));
+        Row row(static_cast<std::size_t>(rowWidth));
         const Tick* tick = labelOfRow[static_cast<std::size_t>(r)];
         if (tick != nullptr) {
             putText(row, gutter - static_cast<int>(tick->label.size()), tick->label);
@@ -529,8 +541,8 @@ std::vector<std::string> plotRows(const Plot& plot) {
         rows.push_back(std::move(row));
     }
 
-    Row bottom(static_cast<std::size_t>(width));
-    Row labels(static_cast<std::size_t>(width));
+    Row bottom(static_cast<std::size_t>(rowWidth));
+    Row labels(static_cast<std::size_t>(rowWidth));
     bottom[static_cast<std::size_t>(left)].text = glyphs.bottomLeft;
     for (int c = left + 1; c < right; ++c) {
         bottom[static_cast<std::size_t>(c)].text = glyphs.horizontal;
@@ -541,7 +553,7 @@ std::vector<std::string> plotRows(const Plot& plot) {
         const int column = left + 1 + cellColumn(tick.value);
         bottom[static_cast<std::size_t>(column)].text = glyphs.bottomTick;
         const int length = static_cast<int>(tick.label.size());
-        const int start = std::clamp(column - (length - 1) / 2, 0, std::max(width - length, 0));
+        const int start = std::clamp(column - (length - 1) / 2, 0, std::max(rowWidth - length, 0));
         if (start > end) {
             putText(labels, start, tick.label);
             end = start + length;
@@ -550,12 +562,13 @@ std::vector<std::string> plotRows(const Plot& plot) {
     rows.push_back(std::move(bottom));
     rows.push_back(std::move(labels));
 
-    Row name(static_cast<std::size_t>(width));
+    Row name(static_cast<std::size_t>(rowWidth));
     const std::string& variable = plot.variable.str();
     putText(name, std::max(0, left + 1 + (areaColumns - static_cast<int>(variable.size())) / 2),
             variable);
     rows.push_back(std::move(name));
     for (Row& row : key) {
+        row.resize(static_cast<std::size_t>(rowWidth));
         rows.push_back(std::move(row));
     }
 

@@ -47,7 +47,9 @@ PlotFrame plotFrameFor(GlyphMode glyphs, std::optional<TerminalSize> terminal, b
     }
     frame.colour = colour;
     frame.columns = terminal->columns - (terse ? 1 : kPlotColumnsLeft);
-    frame.rows = std::min(terminal->rows - (terse ? 2 : kPlotRowsLeft), frame.columns / 3);
+    // A narrow window still gets rows enough for a curve beside its frame, labels and key.
+    frame.rows = std::min(terminal->rows - (terse ? 2 : kPlotRowsLeft),
+                          std::max(frame.columns / 3, kPlotRowsAtLeast));
     return frame;
 }
 

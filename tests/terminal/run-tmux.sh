@@ -13,7 +13,7 @@ if ! command -v tmux >/dev/null 2>&1; then
 fi
 
 step_timeout=10 # seconds one step may wait for the screen
-total_timeout=60
+total_timeout=90
 started=$SECONDS
 socket=velmora-test-$$
 scratch=$(mktemp -d)
@@ -102,7 +102,8 @@ start() {
     done
     command+="$(printf '%q ' "$@" "$bin")"
     command+="; echo \$? >$(printf %q "$scratch/status-$pane")"
-    tm new-session -d -s "$pane" -x 200 -y 50 "$command" || fail "tmux could not start"
+    tm new-session -d -s "$pane" -x "${pane_columns:-200}" -y "${pane_rows:-50}" "$command" ||
+        fail "tmux could not start"
     tm set-option -t "$pane" remain-on-exit on >/dev/null
     socket_path=$(tm display-message -p '#{socket_path}')
     wait_until "the first prompt" has_line ">"
@@ -169,6 +170,26 @@ type_line 'keep'
 wait_until "the variable kept" at_least 2 "   42  [real]"
 exited && fail "the program ended"
 
+# Ctrl-C reaches the compile of a long text too: the tokenizer, the compiler and the building
+# of its expression, each of which runs for seconds over a text of megabytes.
+type_line 's="ab"'
+for _ in $(seq 20); do
+    tm send-keys -t "$pane" -l 's << tostring([s,s])'
+    tm send-keys -t "$pane" Enter
+done
+type_line 'ready=11'
+wait_until "the long text" has_text "   11  [real]"
+type_line 'toreal s'
+wait_until "the compile's echo" has_text "toreal [ s ]"
+sleep 0.3
+tm send-keys -t "$pane" C-c
+interrupted_at=$SECONDS
+wait_until "the interrupted compile" at_least 2 "Interrupted"
+((SECONDS - interrupted_at <= 1)) || fail "the interrupt took $((SECONDS - interrupted_at)) s"
+wait_until "a prompt after the interrupted compile" last_line_is ">"
+type_line 'keep*2'
+wait_until "the session after the compile" has_text "   84  [real]"
+
 if [ "$editing" = ON ]; then
     # Ctrl-C at the prompt drops the half-typed line: "1+" is not added to the next one.
     tm send-keys -t "$pane" -l '1+'
@@ -194,6 +215,43 @@ tm send-keys -t "$pane" C-d
 wait_until "the end of input" exited
 [ "$(exit_status)" = 0 ] || fail "exit status $(exit_status) after Ctrl-D"
 
+# A plot fills the window's width, and no row wraps (capture-pane joins wrapped rows, so a
+# joined row would be wider than the window).
+widest() { LC_ALL=C.UTF-8 wc -L; }
+pane_columns=100 start plot100 LC_ALL=C.UTF-8
+type_line 'plot(sin(x), x, -5, 5)'
+wait_until "the plot at 100 columns" has_text "  [plot]"
+wait_until "the prompt after the plot" last_line_is ">"
+[ "$(widest <<<"$shot")" -le 100 ] || fail "a row wider than 100 columns"
+[ "$(grep -aF "┐" <<<"$shot" | widest)" -ge 90 ] || fail "the plot does not fill the width"
+grep -a " 1┤" <<<"$shot" | grep -qa "$(printf '\342[\240-\243]')" || fail "no braille by the tick 1"
+type_line exit
+wait_until "the exit" exited
+pane_columns=40 pane_rows=30 start plot40 LC_ALL=C.UTF-8 VELMORA_GLYPHS=ascii
+type_line 'plot([sin(x), cos(x)], x, 0, 2*pi)'
+wait_until "the plot at 40 columns" has_text "  [plot]"
+wait_until "the prompt after the plot" last_line_is ">"
+# The echo is as wide as it is; the plot's rows, from its frame to its key, fit.
+[ "$(sed -n '/^ *+-/,/cos ( x )/p' <<<"$shot" | widest)" -le 40 ] || fail "a row wider than 40"
+[ "$(sed -n '/^ *+-/,/cos ( x )/p' <<<"$shot" | wc -l)" -ge 12 ] || fail "fewer than 12 rows"
+has_text "**** sin ( x )" <<<"$shot" || fail "no key"
+only_ascii <<<"$(grep -av $'\e' <<<"$shot")" || fail "characters beyond ASCII in ascii mode"
+# Ctrl-C in a plot of a slow function.
+type_line 'setmode(scanquality, 1000000)'
+wait_until "the new scan quality" has_text "   100  [real]"
+type_line 'plot(nint(sin(t)*x, t, 0, 1), x, 0, 1)'
+wait_until "the slow plot's echo" has_text "plot ["
+sleep 0.3
+tm send-keys -t "$pane" C-c
+interrupted_at=$SECONDS
+wait_until "the interrupted plot" has_line "Interrupted"
+((SECONDS - interrupted_at <= 1)) || fail "the interrupt took $((SECONDS - interrupted_at)) s"
+type_line '1+1'
+wait_until "1+1 after the interrupted plot" has_text "   2  [real]"
+type_line exit
+wait_until "the exit" exited
+[ "$(exit_status)" = 0 ] || fail "exit status $(exit_status)"
+
 # Where input is not a terminal, Ctrl-C ends the program as before.
 start --piped piped LC_ALL=C.UTF-8
 tm send-keys -t "$pane" C-c
@@ -217,7 +275,9 @@ if [ "$editing" = ON ]; then
     tm send-keys -t "$pane" C-u
     tm send-keys -t "$pane" C-d
     wait_until "the second run's end" exited
+    # A file the user made readable by others stays so, cut to its last lines or not.
     for i in $(seq 1 1200); do echo "old_$i"; done >"$history_file"
+    chmod 644 "$history_file"
     start history3 LC_ALL=C.UTF-8 "VELMORA_HISTORY=$history_file"
     type_line 'newest=3'
     wait_until "the third run's line" has_text "   3  [real]"
@@ -225,6 +285,54 @@ if [ "$editing" = ON ]; then
     wait_until "the third run's end" exited
     [ "$(wc -l <"$history_file")" = 1000 ] || fail "history of $(wc -l <"$history_file") lines"
     [ "$(tail -n 1 "$history_file")" = 'newest=3' ] || fail "the newest line is not last"
+    [ "$(stat -c %a "$history_file")" = 644 ] || fail "history file mode $(stat -c %a "$history_file")"
+
+    # A history that cannot be used is reported once, the prompt comes at once (a FIFO does
+    # not wait for a writer), and the session goes on without saving.
+    mkfifo "$scratch/fifo"
+    mkdir "$scratch/folder" "$scratch/readonly"
+    chmod 755 "$scratch" "$scratch/readonly"
+    echo 'saved_before=9' >"$scratch/readonly/history"
+    chmod 444 "$scratch/readonly/history"
+    as_user=()
+    if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    fi
+    for kind in fifo folder missing readonly; do
+        case $kind in
+        fifo) file=$scratch/fifo why="ignoring history file $file: not a regular file" ;;
+        folder) file=$scratch/folder why="ignoring history file $file: not a regular file" ;;
+        missing) file=$scratch/none/history
+            why="cannot write history file $file: No such file or directory" ;;
+        readonly) file=$scratch/readonly/history
+            why="cannot write history file $file: Permission denied" ;;
+        esac
+        if [ "$kind" = readonly ] && [ "$(id -u)" = 0 ] && [ ${#as_user[@]} = 0 ]; then
+            echo "note: running as root without setpriv; the unwritable history is not tested"
+            continue
+        fi
+        users=()
+        [ "$kind" = readonly ] && users=("${as_user[@]}")
+        start "history-$kind" LC_ALL=C.UTF-8 "VELMORA_HISTORY=$file" "${users[@]}"
+        has_line "velmora: $why" <<<"$shot" || fail "no warning '$why'"
+        if [ "$kind" = readonly ]; then
+            # What could be read is there to recall.
+            tm send-keys -t "$pane" Up
+            wait_until "the saved line" last_line_is ">saved_before=9"
+            tm send-keys -t "$pane" C-u
+        fi
+        type_line 'unsaved=5'
+        wait_until "a line after the warning" has_text "   5  [real]"
+        type_line 'unsaved+1'
+        wait_until "another line" has_text "   6  [real]"
+        [ "$(grep -c 'history file' <<<"$shot")" = 1 ] || fail "the warning is not given once"
+        tm send-keys -t "$pane" C-d
+        wait_until "the end of the run" exited
+        [ "$(exit_status)" = 0 ] || fail "exit status $(exit_status)"
+    done
+    [ -p "$scratch/fifo" ] && [ -d "$scratch/folder" ] && [ ! -e "$scratch/none" ] ||
+        fail "what stood in the history's place was changed"
+    [ "$(cat "$scratch/readonly/history")" = 'saved_before=9' ] || fail "the unwritable file changed"
 fi
 
 echo "terminal test passed in $((SECONDS - started)) s"

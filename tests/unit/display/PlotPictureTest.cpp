@@ -218,6 +218,37 @@ TEST(PlotPictureTest, RowsFillTheFrameInEveryMode) {
     }
 }
 
+TEST(PlotPictureTest, ExtremesDrawWithoutFault) {
+    const double big = std::numeric_limits<double>::max();
+    struct Row {
+        const char* name;
+        double from, to;
+        std::vector<double> values;
+        int columns;
+    };
+    const Row rows[] = {
+        {"values at the ends of the doubles", 0, 1, {big, -big, big / 2, 0}, 72},
+        {"a span beyond the doubles", -big / 2, big / 2, {-big, big}, 72},
+        {"labels wider than the frame", 0, 1, {1, 1.0000001}, 16},
+        {"a tiny span far out", 1e15, 1e15 + 1, {0, 1}, 16},
+        {"subnormal values", 0, 1e-310, {5e-324, 1e-310}, 40},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (PlotCells cells : {PlotCells::braille, PlotCells::halfBlocks, PlotCells::marks}) {
+            auto plot = plotOf({row.values}, PlotFrame{row.columns, 12, cells, false});
+            plot->from = row.from;
+            plot->to = row.to;
+            const std::vector<std::string> drawn = plotRows(*plot);
+            ASSERT_EQ(drawn.size(), 12u);
+            for (const std::string& line : drawn) {
+                EXPECT_GE(widthOf(line, cells), row.columns);
+                EXPECT_EQ(widthOf(line, cells), widthOf(drawn[0], cells));
+            }
+        }
+    }
+}
+
 // The area's characters that hold a curve, over all rows.
 int curveCells(const std::vector<std::string>& rows) {
     int count = 0;
