@@ -1,5 +1,5 @@
-// Costs of the work one line does: a typical line end to end, one sample of a numeric scan,
-// and the start-up of the whole program.
+// Costs of the work one line does: a typical line end to end, one sample of a numeric scan, a
+// plot, and the start-up of the whole program.
 #include "shell/Console.h"
 #include "shell/Dialogue.h"
 #include "shell/LineDriver.h"
@@ -79,6 +79,15 @@ void scanSample(benchmark::State& state) {
     }
 }
 BENCHMARK(scanSample);
+
+// A plot at the fixed size of output that is no terminal, from the line to its picture.
+void plotLine(benchmark::State& state) {
+    prepare();
+    for (auto _ : state) {
+        velmora::runLine("plot(sin(x)*x^2, x, -5, 5)");
+    }
+}
+BENCHMARK(plotLine)->Unit(benchmark::kMicrosecond);
 
 // The program from exec to exit, reading only "exit".
 void startAndQuit(benchmark::State& state) {

@@ -27,6 +27,7 @@
     MESSAGE(NumberTooLarge, "Number too large")                                                    \
     MESSAGE(OutOfMemory, "Out of memory")                                                          \
     MESSAGE(InternalError, "Internal error")                                                       \
+    MESSAGE(NothingToPlot, "Nothing to plot")                                                      \
     CHECK(NonMatchingParentheses, "Non-matching Parentheses")                                      \
     CHECK(EmptyParentheses, "Empty Parentheses ()")                                                \
     CHECK(NonMatchingBrackets, "Non-matching Brackets")                                            \

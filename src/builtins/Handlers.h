@@ -64,7 +64,8 @@
     X(isstringHandler)                                                                             \
     X(islistHandler)                                                                               \
     X(isvecHandler)                                                                                \
-    X(debugHandler)
+    X(debugHandler)                                                                                \
+    X(plotHandler)
 
 namespace velmora {
 

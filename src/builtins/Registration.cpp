@@ -71,6 +71,8 @@ void registerBuiltins() {
     registerFunction("islist", islistHandler, precedence::command, kFunctionFlags);
     registerFunction("isvec", isvecHandler, precedence::command, kFunctionFlags);
     registerFunction("debug", debugHandler, precedence::command, kFunctionFlags);
+    // Beyond the fixed order: a name that no line used before, and no Var of its own.
+    registerFunction("plot", plotHandler, precedence::command, kFunctionFlags);
     rememberEntries(remembered);
 }
 

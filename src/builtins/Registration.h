@@ -2,7 +2,7 @@
 
 namespace velmora {
 
-// The 62 builtin entries, in their fixed order.
+// The 62 builtin entries in their fixed order, then "plot".
 void registerBuiltins();
 
 } // namespace velmora

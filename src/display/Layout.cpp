@@ -143,6 +143,13 @@ void layoutValue(Value* value, Canvas& canvas) {
         findRenderer(node->function->name.str())(node, canvas);
         return;
     }
+    case ValueKind::plot: {
+        // Inside another picture a plot stands for the call that made it.
+        Text call;
+        value->toText(call);
+        canvas.setText(call.str());
+        return;
+    }
     }
     canvas.setText("?");
 }

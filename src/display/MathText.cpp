@@ -133,8 +133,13 @@ private:
             --formulas_;
             return piece;
         }
+        default:
+            break;
         }
-        return {"?"};
+        // A kind with no notation of its own keeps its own text.
+        Text text;
+        value->toText(text);
+        return {text.str()};
     }
 
     std::string name(const std::string& text) const {

@@ -14,6 +14,7 @@
 #include "shell/ErrorLog.h"
 #include "shell/LineDriver.h"
 #include "shell/LineReader.h"
+#include "shell/PlotWindow.h"
 #include "shell/SeedFile.h"
 #include "text/NumberText.h"
 #include "text/Text.h"
@@ -325,6 +326,7 @@ int runDialogue(const RunOptions& options) {
         writeLineEnd();
     }
     registerAll();
+    followConsoleWithPlots(options.terse);
 
     significantDigits = options.digits;
     const LineOutput output = options.latex   ? LineOutput::latex

@@ -2,7 +2,10 @@
 
 #include "display/Canvas.h"
 #include "display/Layout.h"
+#include "display/PlotPicture.h"
 #include "shell/Console.h"
+#include "values/Plot.h"
+#include "values/Var.h"
 
 #include <algorithm>
 #include <cstring>
@@ -141,7 +144,42 @@ public:
 
 } // namespace
 
+namespace {
+
+// A plot's rows are written for the console already, and sized to fit it: neither translated
+// nor cut.
+void showPlot(const Plot& plot, const std::string& label) {
+    const std::vector<std::string> rows = plotRows(plot);
+    const int labelRow = typeLabelRow(static_cast<int>(rows.size()));
+    const std::string blanks(label.size(), ' ');
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        writeText("   ");
+        writeText(rows[y]);
+        writeText(static_cast<int>(y) == labelRow ? label : blanks);
+        writeLineEnd();
+    }
+    writeLineEnd();
+}
+
+} // namespace
+
+bool showPlotRows(Var* var) {
+    const auto* plot = dynCast<Plot>(var->value.get());
+    if (plot == nullptr) {
+        return false;
+    }
+    for (const std::string& row : plotRows(*plot)) {
+        writeText(row);
+        writeLineEnd();
+    }
+    return true;
+}
+
 void showVar(Var* var) {
+    if (const auto* plot = dynCast<Plot>(var->value.get())) {
+        showPlot(*plot, typeLabel(var));
+        return;
+    }
     SharedCanvas scope;
     Canvas& canvas = SharedCanvas::canvas();
     layoutVar(var, canvas, true);

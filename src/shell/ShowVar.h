@@ -10,5 +10,7 @@ class Canvas;
 void printCanvas(const Canvas& canvas, int indent);
 // Prints the picture of one Var with its type label, followed by an empty line.
 void showVar(Var* var);
+// For terse output: a plot as its rows, alone; false, with nothing written, for anything else.
+bool showPlotRows(Var* var);
 
 } // namespace velmora

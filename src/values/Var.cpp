@@ -5,6 +5,7 @@
 #include "values/DepthGuard.h"
 #include "values/Exp.h"
 #include "values/PatternNode.h"
+#include "values/Plot.h"
 #include "values/Pool.h"
 #include "values/Real.h"
 #include "values/String.h"
@@ -40,6 +41,8 @@ std::unique_ptr<Value> Var::makeValue(ValueKind kind) {
         return std::make_unique<Exp>();
     case ValueKind::vec:
         return std::make_unique<Vec>();
+    case ValueKind::plot:
+        return std::make_unique<Plot>();
     }
     return std::make_unique<Real>();
 }

@@ -2,8 +2,8 @@
 
 #include "text/Text.h"
 #include "values/Forward.h"
+#include "values/HiddenName.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -96,8 +96,6 @@ public:
 
 private:
     Var* appendVar(std::unique_ptr<Var>&& owned);
-    // The name "__H<n>" of the hidden Var numbered n.
-    std::string_view hiddenName(std::uint64_t n);
     void forget(Var* v, std::vector<std::string>& lostNames);
     // The index of the first Var whose serial is at least the given one.
     std::size_t indexOfSerial(std::uint64_t serial) const;
@@ -135,14 +133,7 @@ private:
         std::uint64_t taintEpoch = 0;
     };
     Bookkeeping book_;
-    static constexpr std::size_t kHiddenPrefix = 3;
-    // The last hidden name made, for counting on from it.
-    struct HiddenName {
-        std::uint64_t number = 0;
-        std::array<char, kHiddenPrefix + 20> text{'_', '_', 'H'};
-        std::size_t length = kHiddenPrefix;
-    };
-    HiddenName hiddenName_;
+    HiddenNameWriter hiddenNames_;
     bool youngCollection_ = true;
     bool checkYoung_ = false;
     struct Retired {

@@ -49,7 +49,7 @@ case $input in
 *)
     rm -f "$work/random.txt"
     [ -f "$base.random" ] && cp "$base.random" "$work/random.txt"
-    (cd "$work" && "$bin" "$input" >"$work/as-file" 2>>"$work/stderr")
+    (cd "$work" && env "${settings[@]}" "$bin" "$input" >"$work/as-file" 2>>"$work/stderr")
     if ! cmp -s "$work/actual" "$work/as-file"; then
         echo "as a FILE argument the output differs from standard input's:"
         diff -u "$work/actual" "$work/as-file" | head -n 50

@@ -13,7 +13,7 @@ if ! command -v tmux >/dev/null 2>&1; then
 fi
 
 step_timeout=10 # seconds one step may wait for the screen
-total_timeout=60
+total_timeout=90
 started=$SECONDS
 socket=velmora-test-$$
 scratch=$(mktemp -d)
@@ -102,7 +102,8 @@ start() {
     done
     command+="$(printf '%q ' "$@" "$bin")"
     command+="; echo \$? >$(printf %q "$scratch/status-$pane")"
-    tm new-session -d -s "$pane" -x 200 -y 50 "$command" || fail "tmux could not start"
+    tm new-session -d -s "$pane" -x "${pane_columns:-200}" -y "${pane_rows:-50}" "$command" ||
+        fail "tmux could not start"
     tm set-option -t "$pane" remain-on-exit on >/dev/null
     socket_path=$(tm display-message -p '#{socket_path}')
     wait_until "the first prompt" has_line ">"
@@ -193,6 +194,43 @@ fi
 tm send-keys -t "$pane" C-d
 wait_until "the end of input" exited
 [ "$(exit_status)" = 0 ] || fail "exit status $(exit_status) after Ctrl-D"
+
+# A plot fills the window's width, and no row wraps (capture-pane joins wrapped rows, so a
+# joined row would be wider than the window).
+widest() { LC_ALL=C.UTF-8 wc -L; }
+pane_columns=100 start plot100 LC_ALL=C.UTF-8
+type_line 'plot(sin(x), x, -5, 5)'
+wait_until "the plot at 100 columns" has_text "  [plot]"
+wait_until "the prompt after the plot" last_line_is ">"
+[ "$(widest <<<"$shot")" -le 100 ] || fail "a row wider than 100 columns"
+[ "$(grep -aF "┐" <<<"$shot" | widest)" -ge 90 ] || fail "the plot does not fill the width"
+grep -a " 1┤" <<<"$shot" | grep -qa "$(printf '\342[\240-\243]')" || fail "no braille by the tick 1"
+type_line exit
+wait_until "the exit" exited
+pane_columns=40 pane_rows=30 start plot40 LC_ALL=C.UTF-8 VELMORA_GLYPHS=ascii
+type_line 'plot([sin(x), cos(x)], x, 0, 2*pi)'
+wait_until "the plot at 40 columns" has_text "  [plot]"
+wait_until "the prompt after the plot" last_line_is ">"
+# The echo is as wide as it is; the plot's rows, from its frame to its key, fit.
+[ "$(sed -n '/^ *+-/,/cos ( x )/p' <<<"$shot" | widest)" -le 40 ] || fail "a row wider than 40"
+[ "$(sed -n '/^ *+-/,/cos ( x )/p' <<<"$shot" | wc -l)" -ge 12 ] || fail "fewer than 12 rows"
+has_text "**** sin ( x )" <<<"$shot" || fail "no key"
+only_ascii <<<"$(grep -av $'\e' <<<"$shot")" || fail "characters beyond ASCII in ascii mode"
+# Ctrl-C in a plot of a slow function.
+type_line 'setmode(scanquality, 1000000)'
+wait_until "the new scan quality" has_text "   100  [real]"
+type_line 'plot(nint(sin(t)*x, t, 0, 1), x, 0, 1)'
+wait_until "the slow plot's echo" has_text "plot ["
+sleep 0.3
+tm send-keys -t "$pane" C-c
+interrupted_at=$SECONDS
+wait_until "the interrupted plot" has_line "Interrupted"
+((SECONDS - interrupted_at <= 1)) || fail "the interrupt took $((SECONDS - interrupted_at)) s"
+type_line '1+1'
+wait_until "1+1 after the interrupted plot" has_text "   2  [real]"
+type_line exit
+wait_until "the exit" exited
+[ "$(exit_status)" = 0 ] || fail "exit status $(exit_status)"
 
 # Where input is not a terminal, Ctrl-C ends the program as before.
 start --piped piped LC_ALL=C.UTF-8

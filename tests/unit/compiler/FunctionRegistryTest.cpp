@@ -16,7 +16,7 @@ struct Expected {
     int flags;
 };
 
-// The builtins in registration order; the rewriting entries follow them.
+// The builtins in their fixed registration order; "plot" and the rewriting entries follow.
 const Expected kBuiltins[] = {
     {",", 1, 0},           {"==", 1, 0},          {"!=", 1, 0},       {"<", 1, 0},
     {">", 1, 0},           {"<=", 1, 0},          {">=", 1, 0},       {"=", 2, 0},
@@ -51,11 +51,13 @@ TEST(FunctionRegistryTest, EntriesInFixedOrder) {
         // Only "," has no handler.
         EXPECT_EQ(entries[i]->handler == nullptr, i == 0);
     }
-    const char* rewriting[] = {"group", "simp", "der", "DER"};
-    ASSERT_EQ(entries.size(), kCount + std::size(rewriting));
-    for (std::size_t i = 0; i < std::size(rewriting); ++i) {
-        SCOPED_TRACE(rewriting[i]);
-        EXPECT_EQ(entries[kCount + i]->name.str(), rewriting[i]);
+    // Beyond the fixed order: "plot", then the rewriting entries.
+    const char* later[] = {"plot", "group", "simp", "der", "DER"};
+    ASSERT_EQ(entries.size(), kCount + std::size(later));
+    for (std::size_t i = 0; i < std::size(later); ++i) {
+        SCOPED_TRACE(later[i]);
+        EXPECT_EQ(entries[kCount + i]->name.str(), later[i]);
+        EXPECT_EQ(findFunction(later[i]), entries[kCount + i]);
         EXPECT_EQ(entries[kCount + i]->precedence, 8);
         EXPECT_EQ(entries[kCount + i]->flags, 9);
     }

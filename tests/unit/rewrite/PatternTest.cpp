@@ -49,6 +49,8 @@ std::string kindName(ValueKind kind) {
         return "Exp";
     case ValueKind::vec:
         return "Vec";
+    case ValueKind::plot:
+        return "Plot";
     }
     return "?";
 }

@@ -30,8 +30,9 @@ TEST(CompletionTest, NamesOfEveryKind) {
         // Units, each name once though several rows share a spelling's start.
         {"inc", {"inch", "inches"}},
         {"yard", {"yard", "yards"}},
-        // The constants are named variables.
-        {"p", {"pi"}},
+        // The constants are named variables, completed beside the functions.
+        {"p", {"pi", "plot"}},
+        {"pl", {"plot"}},
         // Operators and the system's own names are not words to complete.
         {"+", {}},
         {"__", {}},

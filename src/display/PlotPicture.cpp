@@ -1,0 +1,583 @@
+#include "display/PlotPicture.h"
+
+#include "base/Interrupt.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string_view>
+
+namespace velmora {
+
+namespace {
+
+// Share of the finite samples that sets the range (the rest, half at each end, may run away
+// near a pole), and the margin added on each side, as a share of that range.
+constexpr double kCentralShare = 0.98;
+constexpr double kMargin = 0.05;
+// A tick position at most this many steps beyond an end still counts as inside.
+constexpr double kTickSlack = 1e-9;
+// Tick multiples are counted in long long; beyond this the step is below the resolution of
+// the values.
+constexpr double kMaxMultiple = 1e15;
+// Character columns a label may claim on the horizontal axis, rows on the vertical.
+constexpr int kColumnsPerLabel = 10;
+constexpr int kRowsPerLabel = 4;
+// Dots across a key's sample of a curve's line, in characters.
+constexpr int kKeyMarkWidth = 4;
+
+// Characters a terminal counts: every byte that does not continue a UTF-8 sequence, one for
+// each code page byte.
+int displayWidth(std::string_view text, PlotCells cells) {
+    if (cells != PlotCells::braille) {
+        return static_cast<int>(text.size());
+    }
+    int width = 0;
+    for (char ch : text) {
+        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) {
+            ++width;
+        }
+    }
+    return width;
+}
+
+std::string decimalText(long long multiple, int exponent) {
+    const bool negative = multiple < 0;
+    std::string digits = std::to_string(negative ? -multiple : multiple);
+    if (exponent >= 0) {
+        digits.append(static_cast<std::size_t>(exponent), '0');
+    } else {
+        const auto places = static_cast<std::size_t>(-exponent);
+        if (digits.size() <= places) {
+            digits.insert(0, places - digits.size() + 1, '0');
+        }
+        digits.insert(digits.size() - places, 1, '.');
+        while (digits.back() == '0') {
+            digits.pop_back();
+        }
+        if (digits.back() == '.') {
+            digits.pop_back();
+        }
+    }
+    return negative ? "-" + digits : digits;
+}
+
+std::string powerText(long long multiple, int exponent) {
+    const bool negative = multiple < 0;
+    long long m = negative ? -multiple : multiple;
+    while (m % 10 == 0) {
+        m /= 10;
+        ++exponent;
+    }
+    std::string digits = std::to_string(m);
+    exponent += static_cast<int>(digits.size()) - 1;
+    std::string mantissa = digits.substr(0, 1);
+    if (digits.size() > 1) {
+        mantissa += "." + digits.substr(1);
+    }
+    return (negative ? "-" : "") + mantissa + "e" + std::to_string(exponent);
+}
+
+// The value multiple x 10^exponent as text, either way.
+std::string tickText(long long multiple, int exponent, bool power) {
+    if (multiple == 0) {
+        return "0";
+    }
+    return power ? powerText(multiple, exponent) : decimalText(multiple, exponent);
+}
+
+double tickValue(long long multiple, int exponent) {
+    const auto m = static_cast<double>(multiple);
+    return exponent >= 0 ? m * std::pow(10.0, exponent) : m / std::pow(10.0, -exponent);
+}
+
+struct FrameGlyphs {
+    const char* topLeft;
+    const char* topRight;
+    const char* bottomLeft;
+    const char* bottomRight;
+    const char* horizontal;
+    const char* vertical;
+    const char* leftTick;
+    const char* bottomTick;
+    const char* cross;
+};
+
+const FrameGlyphs& frameGlyphs(PlotCells cells) {
+    static const FrameGlyphs kUtf8{"\u250C", "\u2510", "\u2514", "\u2518", "\u2500",
+                                   "\u2502", "\u2524", "\u252C", "\u253C"};
+    static const FrameGlyphs kCodePage{"\xDA", "\xBF", "\xC0", "\xD9", "\xC4",
+                                       "\xB3", "\xB4", "\xC2", "\xC5"};
+    static const FrameGlyphs kAscii{"+", "+", "+", "+", "-", "|", "+", "+", "+"};
+    switch (cells) {
+    case PlotCells::braille:
+        return kUtf8;
+    case PlotCells::halfBlocks:
+        return kCodePage;
+    case PlotCells::marks:
+        return kAscii;
+    }
+    return kAscii;
+}
+
+constexpr std::array<char, 5> kMarks{'*', '+', 'o', '#', 'x'};
+constexpr std::array<int, 6> kColours{34, 31, 32, 35, 36, 33};
+
+// Where curves can only be told apart by their lines, every curve after the first is dashed,
+// each in its own rhythm of characters on and off.
+bool dashedOff(int curve, int dotColumn, const PlotFrame& frame) {
+    if (curve == 0 || frame.colour || frame.cells == PlotCells::marks) {
+        return false;
+    }
+    const int character = dotColumn / frame.dotsAcross();
+    switch ((curve - 1) % 3) {
+    case 0:
+        return character / 2 % 2 == 1;
+    case 1:
+        return character % 2 == 1;
+    default:
+        return character % 3 == 2;
+    }
+}
+
+// One character of a row: its bytes and the curve whose colour it takes (-1 for none).
+struct Cell {
+    std::string text = " ";
+    int curve = -1;
+};
+using Row = std::vector<Cell>;
+
+void putText(Row& row, int column, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const long long at = column + static_cast<long long>(i);
+        if (at >= 0 && at < static_cast<long long>(row.size())) {
+            row[static_cast<std::size_t>(at)] = Cell{std::string(1, text[i]), -1};
+        }
+    }
+}
+
+std::string joinRow(const Row& row, bool colour) {
+    std::string out;
+    int current = -1;
+    for (const Cell& cell : row) {
+        const int wanted = colour ? cell.curve : -1;
+        if (wanted != current) {
+            if (current >= 0) {
+                out += "\x1b[0m";
+            }
+            if (wanted >= 0) {
+                const int code = kColours[static_cast<std::size_t>(wanted) % kColours.size()];
+                out += "\x1b[" + std::to_string(code) + "m";
+            }
+            current = wanted;
+        }
+        out += cell.text;
+    }
+    if (current >= 0) {
+        out += "\x1b[0m";
+    }
+    return out;
+}
+
+// Draws the segment between two points in dot coordinates, cut to the rows of the area first,
+// so that a point far outside costs no more than one inside.
+void drawSegment(DotGrid& grid, double x0, double y0, double x1, double y1, int curve,
+                 const PlotFrame& frame) {
+    const double lo = -0.5;
+    const double hi = grid.dotRows() - 0.5;
+    double t0 = 0;
+    double t1 = 1;
+    const double dy = y1 - y0;
+    if (dy == 0) {
+        if (y0 < lo || y0 > hi) {
+            return;
+        }
+    } else {
+        const double ta = (lo - y0) / dy;
+        const double tb = (hi - y0) / dy;
+        t0 = std::max(t0, std::min(ta, tb));
+        t1 = std::min(t1, std::max(ta, tb));
+        if (!(t0 <= t1)) {
+            return;
+        }
+    }
+    const double ax = x0 + (x1 - x0) * t0;
+    const double ay = y0 + dy * t0;
+    const double bx = x0 + (x1 - x0) * t1;
+    const double by = y0 + dy * t1;
+    const double length = std::max(std::fabs(bx - ax), std::fabs(by - ay));
+    const int steps = std::max(1, static_cast<int>(std::ceil(std::min(length, 1e6))));
+    for (int s = 0; s <= steps; ++s) {
+        const double t = static_cast<double>(s) / steps;
+        const double x = std::floor(ax + (bx - ax) * t + 0.5);
+        const double y = std::floor(ay + (by - ay) * t + 0.5);
+        if (!(x >= 0 && y >= 0 && x < grid.dotColumns() && y < grid.dotRows())) {
+            continue;
+        }
+        const int column = static_cast<int>(x);
+        if (!dashedOff(curve, column, frame)) {
+            grid.set(column, static_cast<int>(y), curve);
+        }
+    }
+}
+
+// Lays the key's entries into rows of the given width: each entry is a sample of the curve's
+// line and its name.
+std::vector<Row> keyRows(const Plot& plot, int width) {
+    std::vector<Row> rows;
+    if (plot.curves.size() < 2) {
+        return rows;
+    }
+    const PlotFrame& frame = plot.frame;
+    Row current(static_cast<std::size_t>(width));
+    int used = 0;
+    for (std::size_t k = 0; k < plot.curves.size(); ++k) {
+        const int curve = static_cast<int>(k);
+        const std::string& name = plot.curves[k].name.str();
+        const int entryWidth = kKeyMarkWidth + 1 + displayWidth(name, PlotCells::halfBlocks);
+        const int start = used == 0 ? 0 : used + 3;
+        if (used > 0 && start + entryWidth > width) {
+            rows.push_back(std::move(current));
+            current = Row(static_cast<std::size_t>(width));
+            used = 0;
+        }
+        const int at = used == 0 ? 0 : used + 3;
+        DotGrid mark(kKeyMarkWidth, 1, frame.cells);
+        const int middle = (mark.dotRows() - 1) / 2;
+        for (int x = 0; x < mark.dotColumns(); ++x) {
+            if (!dashedOff(curve, x, frame)) {
+                mark.set(x, middle, curve);
+            }
+        }
+        for (int c = 0; c < kKeyMarkWidth && at + c < width; ++c) {
+            current[static_cast<std::size_t>(at + c)] = Cell{mark.cellText(c, 0), curve};
+        }
+        putText(current, at + kKeyMarkWidth + 1, name);
+        used = std::min(width, at + entryWidth);
+    }
+    rows.push_back(std::move(current));
+    return rows;
+}
+
+// The dot nearest to a position, kept inside 0 to count - 1 (and at 0 for a position that is
+// no number).
+int dotIndex(double position, double count) {
+    const double dot = std::floor(position + 0.5);
+    if (!(dot > 0)) {
+        return 0;
+    }
+    return static_cast<int>(std::min(dot, count - 1));
+}
+
+} // namespace
+
+std::vector<Tick> chooseTicks(double lo, double hi, int most) {
+    const double span = hi - lo;
+    if (!(span > 0) || !std::isfinite(span) || most < 1) {
+        return {};
+    }
+    const double raw = span / most;
+    int exponent = static_cast<int>(std::floor(std::log10(raw)));
+    int factor = 10;
+    for (int candidate : {1, 2, 5, 10}) {
+        if (tickValue(candidate, exponent) >= raw * (1 - kTickSlack)) {
+            factor = candidate;
+            break;
+        }
+    }
+    if (factor == 10) {
+        factor = 1;
+        ++exponent;
+    }
+    double step = tickValue(factor, exponent);
+    // Below the resolution of the values, steps grow until the multiples can be counted.
+    while (std::max(std::fabs(lo), std::fabs(hi)) / step > kMaxMultiple) {
+        ++exponent;
+        step = tickValue(factor, exponent);
+    }
+    const auto first = static_cast<long long>(std::ceil(lo / step - kTickSlack));
+    const auto last = static_cast<long long>(std::floor(hi / step + kTickSlack));
+    // One way for the whole axis: powers of ten only where they save a real width.
+    std::size_t plainWidth = 0;
+    std::size_t powerWidth = 0;
+    for (long long k = first; k <= last; ++k) {
+        plainWidth = std::max(plainWidth, tickText(k * factor, exponent, false).size());
+        powerWidth = std::max(powerWidth, tickText(k * factor, exponent, true).size());
+    }
+    const bool power = powerWidth + 2 <= plainWidth;
+    std::vector<Tick> ticks;
+    for (long long k = first; k <= last; ++k) {
+        const long long multiple = k * factor;
+        ticks.push_back(Tick{tickValue(multiple, exponent), tickText(multiple, exponent, power)});
+    }
+    return ticks;
+}
+
+DotGrid::DotGrid(int columns, int rows, PlotCells cells)
+    : columns_(std::max(columns, 0)), rows_(std::max(rows, 0)),
+      across_(cells == PlotCells::braille ? 2 : 1), down_(cells == PlotCells::braille      ? 4
+                                                          : cells == PlotCells::halfBlocks ? 2
+                                                                                           : 1),
+      cells_(cells), bits_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)),
+      curves_(bits_.size(), -1) {}
+
+void DotGrid::set(int x, int y, int curve) {
+    if (x < 0 || y < 0 || x >= dotColumns() || y >= dotRows()) {
+        return;
+    }
+    // Braille numbers its dots down the left column (1, 2, 3, then 7), then the right.
+    static constexpr std::uint8_t kBraille[4][2] = {
+        {0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
+    const std::size_t at =
+        static_cast<std::size_t>(y / down_) * static_cast<std::size_t>(columns_) +
+        static_cast<std::size_t>(x / across_);
+    std::uint8_t bit = 1;
+    if (cells_ == PlotCells::braille) {
+        bit = kBraille[y % 4][x % 2];
+    } else if (cells_ == PlotCells::halfBlocks) {
+        bit = y % 2 == 0 ? 1 : 2;
+    }
+    bits_[at] = static_cast<std::uint8_t>(bits_[at] | bit);
+    curves_[at] = static_cast<std::int16_t>(std::min(curve, 0x7FFF));
+}
+
+int DotGrid::curveAt(int column, int row) const {
+    if (column < 0 || row < 0 || column >= columns_ || row >= rows_) {
+        return -1;
+    }
+    return curves_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+                   static_cast<std::size_t>(column)];
+}
+
+std::string DotGrid::cellText(int column, int row) const {
+    const int curve = curveAt(column, row);
+    if (curve < 0) {
+        return " ";
+    }
+    const std::uint8_t bits =
+        bits_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+              static_cast<std::size_t>(column)];
+    switch (cells_) {
+    case PlotCells::braille: {
+        // U+2800 + bits, in UTF-8: E2, A0 + the top two bits, 80 + the other six.
+        std::string text(3, '\0');
+        text[0] = static_cast<char>(0xE2);
+        text[1] = static_cast<char>(0xA0 | (bits >> 6));
+        text[2] = static_cast<char>(0x80 | (bits & 0x3F));
+        return text;
+    }
+    case PlotCells::halfBlocks:
+        // Upper half, lower half, full block.
+        return std::string(1, static_cast<char>(bits == 1 ? 0xDF : bits == 2 ? 0xDC : 0xDB));
+    case PlotCells::marks:
+        return std::string(1, kMarks[static_cast<std::size_t>(curve) % kMarks.size()]);
+    }
+    return " ";
+}
+
+PlotRange plotRange(const Plot& plot) {
+    if (plot.fixedRange) {
+        return {plot.bottom, plot.top};
+    }
+    std::vector<double> values;
+    for (const PlotCurve& curve : plot.curves) {
+        for (double y : curve.values) {
+            if (std::isfinite(y)) {
+                values.push_back(y);
+            }
+        }
+    }
+    if (values.empty()) {
+        return {-1, 1};
+    }
+    const std::size_t n = values.size();
+    const double cut = (1 - kCentralShare) / 2 * static_cast<double>(n - 1);
+    const auto low = static_cast<std::size_t>(std::floor(cut));
+    const auto high = n - 1 - low;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(low),
+                     values.end());
+    const double bottom = values[low];
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(high),
+                     values.end());
+    const double top = values[high];
+    double margin = (top - bottom) * kMargin;
+    if (!(margin > 0) || !std::isfinite(margin)) {
+        // A flat curve: a band around its value.
+        margin = top == 0 ? 1 : std::fabs(top) * 0.5;
+    }
+    PlotRange range{bottom - margin, top + margin};
+    // Far out, the margin and even the span overflow: the range is then cut to a quarter of the
+    // largest double on each side, where the span still is a number.
+    constexpr double kFar = std::numeric_limits<double>::max() / 4;
+    if (!std::isfinite(range.top - range.bottom) || !(range.top > range.bottom)) {
+        range = {std::max(bottom, -kFar), std::min(top, kFar)};
+        if (!(range.top > range.bottom)) {
+            range = {range.bottom - 1, range.bottom + 1};
+        }
+    }
+    return range;
+}
+
+std::vector<std::string> plotRows(const Plot& plot) {
+    const PlotFrame& frame = plot.frame;
+    const FrameGlyphs& glyphs = frameGlyphs(frame.cells);
+    const int width = frame.columns;
+    std::vector<Row> key = keyRows(plot, width);
+    // Frame, axis labels and the variable's name take four rows; the key may not crowd out the
+    // area.
+    const int keyHeight = std::min(static_cast<int>(key.size()), std::max(frame.rows - 6, 0));
+    key.resize(static_cast<std::size_t>(keyHeight));
+    const int areaRows = std::max(frame.rows - 4 - keyHeight, 2);
+    const PlotRange range = plotRange(plot);
+
+    std::vector<Tick> yTicks = chooseTicks(
+        range.bottom, range.top, std::max(2, (areaRows + kRowsPerLabel - 1) / kRowsPerLabel));
+    int gutter = 1;
+    for (const Tick& tick : yTicks) {
+        gutter = std::max(gutter, static_cast<int>(tick.label.size()));
+    }
+    const int areaColumns = std::max(width - gutter - 2, 4);
+    // Labels too wide for a narrow frame widen the picture rather than crowd out the area.
+    const int rowWidth = std::max(width, gutter + 2 + areaColumns);
+    DotGrid grid(areaColumns, areaRows, frame.cells);
+    const double dotColumns = grid.dotColumns();
+    const double dotRows = grid.dotRows();
+    const double xSpan = plot.to - plot.from;
+    const double ySpan = range.top - range.bottom;
+    auto dotX = [&](double x) { return (x - plot.from) / xSpan * (dotColumns - 1); };
+    auto dotY = [&](double y) { return (range.top - y) / ySpan * dotRows - 0.5; };
+    auto cellColumn = [&](double x) { return dotIndex(dotX(x), dotColumns) / frame.dotsAcross(); };
+    auto cellRow = [&](double y) { return dotIndex(dotY(y), dotRows) / frame.dotsDown(); };
+
+    const double middle = range.bottom + ySpan / 2;
+    for (std::size_t k = 0; k < plot.curves.size(); ++k) {
+        const std::vector<double>& values = plot.curves[k].values;
+        const std::size_t n = values.size();
+        const int curve = static_cast<int>(k);
+        for (std::size_t i = 0; i < n; ++i) {
+            pollInterrupt();
+            const double y0 = values[i];
+            if (!std::isfinite(y0)) {
+                continue;
+            }
+            const double x0 =
+                n > 1 ? plot.from + xSpan * static_cast<double>(i) / static_cast<double>(n - 1)
+                      : plot.from;
+            drawSegment(grid, dotX(x0), dotY(y0), dotX(x0), dotY(y0), curve, frame);
+            if (i + 1 >= n || !std::isfinite(values[i + 1])) {
+                continue;
+            }
+            const double y1 = values[i + 1];
+            // A jump past the whole range, from one side to the other, is a pole.
+            if (std::fabs(y1 - y0) > ySpan && (y0 - middle) * (y1 - middle) < 0) {
+                continue;
+            }
+            const double x1 =
+                plot.from + xSpan * static_cast<double>(i + 1) / static_cast<double>(n - 1);
+            drawSegment(grid, dotX(x0), dotY(y0), dotX(x1), dotY(y1), curve, frame);
+        }
+    }
+
+    std::vector<Tick> xTicks;
+    for (int most = std::max(2, areaColumns / kColumnsPerLabel); most >= 1; --most) {
+        xTicks = chooseTicks(plot.from, plot.to, most);
+        int end = -1;
+        bool fits = true;
+        for (const Tick& tick : xTicks) {
+            const int length = static_cast<int>(tick.label.size());
+            const int start = std::clamp(gutter + 1 + cellColumn(tick.value) - (length - 1) / 2, 0,
+                                         std::max(rowWidth - length, 0));
+            fits = fits && start > end;
+            end = start + length;
+        }
+        if (fits) {
+            break;
+        }
+    }
+
+    const int left = gutter;
+    const int right = gutter + 1 + areaColumns;
+    std::vector<Row> rows;
+    Row top(static_cast<std::size_t>(rowWidth));
+    top[static_cast<std::size_t>(left)].text = glyphs.topLeft;
+    for (int c = left + 1; c < right; ++c) {
+        top[static_cast<std::size_t>(c)].text = glyphs.horizontal;
+    }
+    top[static_cast<std::size_t>(right)].text = glyphs.topRight;
+    rows.push_back(std::move(top));
+
+    const bool zeroRow = range.bottom < 0 && 0 < range.top;
+    const bool zeroColumn = plot.from < 0 && 0 < plot.to;
+    const int yZero = zeroRow ? cellRow(0) : -1;
+    const int xZero = zeroColumn ? cellColumn(0) : -1;
+    std::vector<const Tick*> labelOfRow(static_cast<std::size_t>(areaRows), nullptr);
+    for (const Tick& tick : yTicks) {
+        labelOfRow[static_cast<std::size_t>(cellRow(tick.value))] = &tick;
+    }
+    for (int r = 0; r < areaRows; ++r) {
+        Row row(static_cast<std::size_t>(rowWidth));
+        const Tick* tick = labelOfRow[static_cast<std::size_t>(r)];
+        if (tick != nullptr) {
+            putText(row, gutter - static_cast<int>(tick->label.size()), tick->label);
+        }
+        row[static_cast<std::size_t>(left)].text =
+            tick != nullptr ? glyphs.leftTick : glyphs.vertical;
+        for (int c = 0; c < areaColumns; ++c) {
+            Cell& cell = row[static_cast<std::size_t>(left + 1 + c)];
+            const int curve = grid.curveAt(c, r);
+            if (curve >= 0) {
+                cell = Cell{grid.cellText(c, r), curve};
+            } else if (r == yZero && c == xZero) {
+                cell.text = glyphs.cross;
+            } else if (r == yZero) {
+                cell.text = glyphs.horizontal;
+            } else if (c == xZero) {
+                cell.text = glyphs.vertical;
+            }
+        }
+        row[static_cast<std::size_t>(right)].text = glyphs.vertical;
+        rows.push_back(std::move(row));
+    }
+
+    Row bottom(static_cast<std::size_t>(rowWidth));
+    Row labels(static_cast<std::size_t>(rowWidth));
+    bottom[static_cast<std::size_t>(left)].text = glyphs.bottomLeft;
+    for (int c = left + 1; c < right; ++c) {
+        bottom[static_cast<std::size_t>(c)].text = glyphs.horizontal;
+    }
+    bottom[static_cast<std::size_t>(right)].text = glyphs.bottomRight;
+    int end = -1;
+    for (const Tick& tick : xTicks) {
+        const int column = left + 1 + cellColumn(tick.value);
+        bottom[static_cast<std::size_t>(column)].text = glyphs.bottomTick;
+        const int length = static_cast<int>(tick.label.size());
+        const int start = std::clamp(column - (length - 1) / 2, 0, std::max(rowWidth - length, 0));
+        if (start > end) {
+            putText(labels, start, tick.label);
+            end = start + length;
+        }
+    }
+    rows.push_back(std::move(bottom));
+    rows.push_back(std::move(labels));
+
+    Row name(static_cast<std::size_t>(rowWidth));
+    const std::string& variable = plot.variable.str();
+    putText(name, std::max(0, left + 1 + (areaColumns - static_cast<int>(variable.size())) / 2),
+            variable);
+    rows.push_back(std::move(name));
+    for (Row& row : key) {
+        row.resize(static_cast<std::size_t>(rowWidth));
+        rows.push_back(std::move(row));
+    }
+
+    std::vector<std::string> out;
+    out.reserve(rows.size());
+    for (const Row& row : rows) {
+        out.push_back(joinRow(row, frame.colour));
+    }
+    return out;
+}
+
+} // namespace velmora

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace velmora {
+
+// Writes the names "__H<n>" of hidden Vars. Hidden numbers mostly count on by one, and so does
+// the name: only a carry touches more than its last digit.
+class HiddenNameWriter {
+public:
+    // The name of the hidden Var numbered n; valid until the next call.
+    std::string_view nameOf(std::uint64_t n);
+
+private:
+    static constexpr std::size_t kPrefix = 3;
+    std::uint64_t number_ = 0;
+    std::array<char, kPrefix + 20> text_{'_', '_', 'H'};
+    std::size_t length_ = kPrefix;
+};
+
+// The number of a hidden name "__H<n>" written without leading zeros and with at most 19
+// digits, or 0.
+std::uint64_t hiddenNumberOf(const char* text);
+
+} // namespace velmora
