@@ -9,8 +9,10 @@
 #include "text/Text.h"
 #include "values/DepthGuard.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace velmora {
@@ -22,6 +24,22 @@ namespace {
 // line ends as if interrupted, which keeps every input to milliseconds and the interruption
 // itself covered.
 constexpr std::uint64_t kLinePolls = 1000;
+
+// A campaign that means to reach long scans, long texts and deep recursion raises the caps:
+// VELMORA_FUZZ_POLLS (polls a line), VELMORA_FUZZ_DEPTH (recursion levels),
+// VELMORA_FUZZ_MEMORY (bytes a line, with K, M or G) and VELMORA_FUZZ_SCAN (the largest scan
+// quality kept). Unset, each keeps its default; 0 for polls means no bound.
+std::uint64_t linePolls = kLinePolls;
+double largestScanQuality = 1000;
+
+std::uint64_t fromEnvironment(const char* name, std::uint64_t fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') {
+        return fallback;
+    }
+    const std::optional<std::size_t> value = memory::parseSize(text);
+    return value ? *value : fallback;
+}
 
 void prepare() {
     static bool ready = false;
@@ -37,16 +55,19 @@ void prepare() {
     // A line that doubles its data ends within a millisecond instead of seconds: reaching the
     // budget at all is what matters, and no line of the golden transcripts but the doubling
     // ones comes near a megabyte.
-    memory::setLineLimit(std::size_t{1} << 20);
+    memory::setLineLimit(fromEnvironment("VELMORA_FUZZ_MEMORY", std::size_t{1} << 20));
     // Unwinding a recursion that ends in an error costs in proportion to its depth, and at a
     // few thousand levels it was half of all the fuzzer's time.
-    DepthGuard::setLevelLimit(200);
+    DepthGuard::setLevelLimit(static_cast<long>(
+        std::min<std::uint64_t>(fromEnvironment("VELMORA_FUZZ_DEPTH", 200), 1000000)));
+    linePolls = fromEnvironment("VELMORA_FUZZ_POLLS", kLinePolls);
+    largestScanQuality = static_cast<double>(fromEnvironment("VELMORA_FUZZ_SCAN", 1000));
     resetSession();
 }
 
 // Raised scan settings are work a user asks for; a fuzzer must not wait for it.
 void boundSettings() {
-    if (!(scanQuality <= 1000 && scanQuality >= -1000)) {
+    if (!(scanQuality <= largestScanQuality && scanQuality >= -largestScanQuality)) {
         scanQuality = 100;
     }
     if (!(scanDepth <= 4 && scanDepth >= -4)) {
@@ -65,7 +86,7 @@ void runFuzzInput(const std::uint8_t* data, std::size_t size) {
     auto flush = [&line] {
         line.resize(std::char_traits<char>::length(line.c_str()));
         if (!startsWith(line.c_str(), "exit") && !startsWith(line.c_str(), "help")) {
-            setPollBudget(kLinePolls);
+            setPollBudget(linePolls);
             runLine(line.c_str());
             setPollBudget(0);
             clearInterrupt();

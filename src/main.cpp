@@ -47,12 +47,15 @@ int runDialogueOnLargeStack(const velmora::RunOptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    velmora::guardStandardStreams();
     const std::span<const char* const> arguments(argv + 1, argc > 1 ? argc - 1 : 0);
     const velmora::FlagOutcome flags = velmora::handleFlags(arguments);
     if (!flags.run) {
         std::FILE* stream = flags.stream == velmora::FlagStream::standardError ? stderr : stdout;
-        std::fputs(flags.text.c_str(), stream);
-        std::fflush(stream);
+        // --help and --version fail as a run does when their text cannot be written.
+        if (!velmora::writeWhole(stream, flags.text) && stream == stdout) {
+            return 1;
+        }
         return flags.exitCode;
     }
     velmora::setUpConsole(flags.options.glyphs);

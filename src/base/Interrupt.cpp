@@ -9,12 +9,21 @@ bool armed = false;
 
 } // namespace
 
+void runRequestedService() {
+    const unsigned before = interrupt_state::pending.fetch_and(~interrupt_state::kServiceBit,
+                                                               std::memory_order_relaxed);
+    if ((before & interrupt_state::kServiceBit) != 0 && interrupt_state::service != nullptr) {
+        interrupt_state::service();
+    }
+}
+
 void raiseInterrupt() {
+    runRequestedService();
     if (interrupt_state::pollsLeft == 0) {
         interrupt_state::pollsLeft = interrupt_state::kUnbounded;
         requestInterrupt();
     }
-    if (!armed) {
+    if (!armed || !interruptRequested()) {
         return;
     }
     clearInterrupt();

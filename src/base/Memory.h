@@ -11,6 +11,9 @@ namespace velmora::memory {
 // Bytes in use on the heap now; freed blocks kept for reuse do not count.
 std::size_t liveBytes();
 
+// The least limit a line can work under: the pictures of ordinary lines fit in it.
+inline constexpr std::size_t kLeastLineLimit = std::size_t{64} << 10;
+
 // How far above its starting point a line may take the heap; 1 GiB unless set.
 std::size_t lineLimit();
 void setLineLimit(std::size_t bytes);

@@ -1,6 +1,7 @@
 #include "compiler/BuildExpression.h"
 
 #include "base/Error.h"
+#include "base/Interrupt.h"
 #include "compiler/Compiler.h"
 #include "compiler/FunctionRegistry.h"
 #include "text/NumberText.h"
@@ -160,10 +161,12 @@ Exp* buildExpression(String* str) {
     std::vector<Literals>& literals = lists.literals;
     literals.resize(instructions.size());
     for (std::size_t i = 0; i < instructions.size(); ++i) {
+        pollEvery256(i);
         literals[i].left = makeLiteral(instructions[i].left);
         literals[i].right = makeLiteral(instructions[i].right);
     }
     for (std::size_t i = 0; i < instructions.size(); ++i) {
+        pollEvery256(i);
         if (literals[i].left == nullptr) {
             createName(instructions[i].left);
         }
@@ -192,6 +195,7 @@ Exp* buildExpression(String* str) {
     std::vector<std::pair<Exp*, List*>>& commas = lists.commas;
     FunctionEntry* comma = rememberedEntries().comma;
     for (std::size_t i = 0; i < instructions.size(); ++i) {
+        pollEvery256(i);
         const Instruction& ins = instructions[i];
         if (ins.op.empty()) {
             result = newHiddenExp();
@@ -239,7 +243,9 @@ Exp* buildExpression(String* str) {
     // Comma nodes were made in table order, so inner lists are spliced before outer ones. Only
     // the pair built above counts: a lone operand that happens to hold a two-item list (an
     // inner "," already spliced, or a named list) is still a missing item.
-    for (const auto& [node, pair] : commas) {
+    for (std::size_t i = 0; i < commas.size(); ++i) {
+        pollEvery256(i);
+        const auto& [node, pair] = commas[i];
         if (pair == nullptr) {
             throw Error(ErrorCode::custom, kMsgMissingListItem, nullptr);
         }

@@ -1,5 +1,6 @@
 #include "compiler/Compiler.h"
 
+#include "base/Interrupt.h"
 #include "base/Notes.h"
 #include "text/NumberText.h"
 #include "values/FunctionEntry.h"
@@ -110,6 +111,7 @@ void Compiler::normaliseTokens() {
     int closes = 0;
     bool brackets = false;
     for (std::size_t i = 0; i < tokens_.size(); ++i) {
+        pollEvery256(i);
         Text& t = tokens_[i];
         if (t.length() != 1) {
             continue;
@@ -140,6 +142,7 @@ void Compiler::normaliseTokens() {
     const Span lineEnd{tracing_ && !trace_.spans.empty() ? trace_.spans.back().end : 0,
                        tracing_ && !trace_.spans.empty() ? trace_.spans.back().end : 0};
     for (; closes < opens; ++closes) {
+        pollEvery256(static_cast<std::size_t>(closes));
         tokens_.emplace_back(")");
         if (tracing_) {
             trace_.spans.push_back(lineEnd);
@@ -152,6 +155,7 @@ void Compiler::normaliseTokens() {
     rewritten.reserve(tokens_.size() + tokens_.size() / 2);
     std::vector<Span> spans;
     for (std::size_t i = 0; i < tokens_.size(); ++i) {
+        pollEvery256(i);
         Text& t = tokens_[i];
         if (t.isChar('[')) {
             rewritten.emplace_back(kMakeVec);
@@ -176,10 +180,12 @@ void Compiler::normaliseTokens() {
 //             so all operators group from the left
 void Compiler::translate() {
     for (std::size_t i = 0; i < tokens_.size(); ++i) {
+        pollEvery256(i);
         Text& t = tokens_[i];
         if (const OperatorEntry* row = findOperator(t.view())) {
             while (!operatorStack_.empty() &&
                    operatorStack_.back().precedence() >= row->precedence) {
+                pollEvery256(instructions_.size());
                 popOperator();
             }
             operatorStack_.push_back(StackEntry{row});
@@ -193,6 +199,7 @@ void Compiler::translate() {
             }
         } else if (t.isChar(')')) {
             while (!operatorStack_.empty() && operatorStack_.back().row != nullptr) {
+                pollEvery256(instructions_.size());
                 popOperator();
             }
             if (!operatorStack_.empty()) {
@@ -225,6 +232,7 @@ void Compiler::translate() {
 // Unwinds both stacks. Open parentheses are closed: their "(" entries make no instruction.
 void Compiler::endExpression() {
     while (!operatorStack_.empty()) {
+        pollEvery256(operatorStack_.size());
         if (operatorStack_.back().row == nullptr) {
             operatorStack_.pop_back();
             if (tracing_) {
@@ -235,6 +243,7 @@ void Compiler::endExpression() {
         }
     }
     while (!operandStack_.empty()) {
+        pollEvery256(operandStack_.size());
         flushOperand();
     }
 }

@@ -1,3 +1,4 @@
+#include "base/Interrupt.h"
 #include "compiler/Compiler.h"
 #include "text/Text.h"
 
@@ -13,6 +14,8 @@ int checkInput(const char* line) {
     bool afterOpenParen = false;
     bool afterOpenQuote = false;
     for (const char* p = line; *p != '\0'; ++p) {
+        // A text a line builds can run to megabytes; Ctrl-C reaches each step of its compile.
+        pollEvery256(static_cast<std::size_t>(p - line));
         switch (*p) {
         case '(':
             ++depth;
@@ -75,7 +78,8 @@ void tokenize(const char* line, std::vector<Text>& tokens, TokenTrace* trace) {
             }
         }
     };
-    while (i < length) {
+    for (std::size_t step = 0; i < length; ++step) {
+        pollEvery256(step);
         const std::size_t start = i;
         // Quoted string, up to the first quote not escaped by a backslash.
         if (line[i] == '"') {

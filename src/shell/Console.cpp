@@ -1,10 +1,14 @@
 #include "shell/Console.h"
 
+#include "base/Interrupt.h"
+#include "shell/Signals.h"
+
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <string>
@@ -17,7 +21,7 @@ namespace {
 GlyphMode glyphMode = GlyphMode::cp437;
 bool failed = false;
 
-// Called after every flush: stdio keeps the error, so a failed write is never missed.
+// Called after every write: stdio keeps the error, so a failed write is never missed.
 void checkOutput(int flushed) {
     if (failed || (flushed == 0 && std::ferror(stdout) == 0)) {
         return;
@@ -66,6 +70,15 @@ bool localeIsUtf8() {
     return false;
 }
 
+// A failed flush empties the buffer too: nothing is held either way.
+void flushNow() {
+    const int flushed = std::fflush(stdout);
+    noteOutputFlushed();
+    checkOutput(flushed);
+}
+
+} // namespace
+
 // Bytes the stream has already read ahead are there without asking the system.
 bool hasBufferedInput(std::FILE* input) {
 #ifdef __GLIBC__
@@ -76,10 +89,9 @@ bool hasBufferedInput(std::FILE* input) {
 #endif
 }
 
-} // namespace
-
 void writeText(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
+    noteOutputHeld();
 }
 
 void writePictureRow(std::string_view row) {
@@ -93,7 +105,12 @@ void writePictureRow(std::string_view row) {
 void writeLineEnd() {
     std::fputc('\n', stdout);
     // Buffered output fails when the buffer is written, which the stream's error flag keeps.
-    checkOutput(flushEachLine() ? std::fflush(stdout) : 0);
+    if (flushEachLine()) {
+        flushNow();
+        return;
+    }
+    noteOutputHeld();
+    checkOutput(0);
 }
 
 void writeLines(std::string_view lines) {
@@ -110,13 +127,13 @@ void writeLines(std::string_view lines) {
             return;
         }
         writeText(lines.substr(0, end + 1));
-        checkOutput(std::fflush(stdout));
+        flushNow();
         lines.remove_prefix(end + 1);
     }
 }
 
 void flushOutput() {
-    checkOutput(std::fflush(stdout));
+    flushNow();
 }
 
 bool outputFailed() {
@@ -124,6 +141,8 @@ bool outputFailed() {
 }
 
 void flushBeforeReading(std::FILE* input) {
+    // Between lines is a safe point too, for a line that never polled.
+    runRequestedService();
     if (!flushEachLine()) {
         // Input already there (or its end) is read without waiting; only a wait needs what
         // was written so far to be out, since whoever writes the input may be reading it.
@@ -135,7 +154,7 @@ void flushBeforeReading(std::FILE* input) {
             return;
         }
     }
-    checkOutput(std::fflush(stdout));
+    flushNow();
 }
 
 void setUpConsole(std::optional<GlyphMode> chosen) {
@@ -149,6 +168,7 @@ void setUpConsole(std::optional<GlyphMode> chosen) {
     if (!terminal) {
         // Set before anything is written, as the stream requires.
         std::setvbuf(stdout, nullptr, _IOFBF, std::size_t{1} << 16);
+        setUpTimedFlush();
     }
     if (chosen) {
         glyphMode = *chosen;
@@ -164,6 +184,33 @@ void setUpConsole(std::optional<GlyphMode> chosen) {
 
 GlyphMode consoleGlyphMode() {
     return glyphMode;
+}
+
+void guardStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // The lowest free descriptor is this one. Open the wrong way round, it fails every
+        // read or write with EBADF, which is then reported as the stream's own failure.
+        const int opened = open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY));
+        if (opened != fd && opened >= 0) {
+            close(opened);
+        }
+    }
+}
+
+bool writeWhole(std::FILE* stream, std::string_view text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    if (std::fflush(stream) == 0 && written && std::ferror(stream) == 0) {
+        return true;
+    }
+    if (stream == stdout) {
+        const int error = errno;
+        std::fprintf(stderr, "velmora: cannot write to standard output: %s\n",
+                     std::strerror(error != 0 ? error : EIO));
+    }
+    return false;
 }
 
 } // namespace velmora

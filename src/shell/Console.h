@@ -22,7 +22,10 @@ void flushOutput();
 // is reported on standard error; the dialogue then stops with status 1.
 bool outputFailed();
 // Before a read from input: flushes unless output is not a terminal and the read will not wait.
+// Output that has waited and the end of a run by a signal are seen to here as in a poll.
 void flushBeforeReading(std::FILE* input);
+// Whether the stream holds bytes read ahead, which a read takes without waiting.
+bool hasBufferedInput(std::FILE* input);
 
 // Decides once, at start-up, how picture rows are shown (see GlyphMode): the command line's
 // choice, else VELMORA_GLYPHS, whose value it reports on standard error when it does not
@@ -30,5 +33,12 @@ void flushBeforeReading(std::FILE* input);
 // flushed as they end only when standard output is a terminal.
 void setUpConsole(std::optional<GlyphMode> chosen = std::nullopt);
 GlyphMode consoleGlyphMode();
+
+// Before anything else: a standard stream that is closed gets a descriptor that fails every
+// use, so that no file opened later takes its number and a closed input or output is
+// reported as failing rather than read or written as another file.
+void guardStandardStreams();
+// The whole text and a flush; on failure reports a write to standard output on standard error.
+bool writeWhole(std::FILE* stream, std::string_view text);
 
 } // namespace velmora

@@ -16,6 +16,7 @@
 #include "shell/LineReader.h"
 #include "shell/PlotWindow.h"
 #include "shell/SeedFile.h"
+#include "shell/Signals.h"
 #include "text/NumberText.h"
 #include "text/Text.h"
 #include "values/VarTable.h"
@@ -120,10 +121,21 @@ public:
     }
 
     bool readLine(std::string_view prompt, std::string& line) {
-        while (current_ < sources_.size()) {
+        while (current_ < sources_.size() && !failed_) {
             Opened& source = sources_[current_];
             if (source.reader->readLine(prompt, line)) {
                 return true;
+            }
+            // A read that fails ends the run: what follows would run without what was lost.
+            if (const int error = source.reader->readError(); error != 0) {
+                const std::string name =
+                    source.kind == Source::Kind::standardInput ? "standard input" : source.name;
+                const std::string report =
+                    "velmora: cannot read " + name + ": " + std::strerror(error) + "\n";
+                flushOutput();
+                std::fputs(report.c_str(), stderr);
+                failed_ = true;
+                return false;
             }
             prompt = "";
             if (source.kind == Source::Kind::expression) {
@@ -135,6 +147,8 @@ public:
     }
 
     bool readsTerminal() const { return readsTerminal_; }
+    // Whether reading an input failed (reported on standard error).
+    bool failed() const { return failed_; }
 
     // Whether the last line read was cut at the line limit.
     bool lastLineCut() const {
@@ -174,6 +188,7 @@ private:
     std::size_t current_ = 0;
     std::size_t expressionLines_ = 0;
     bool readsTerminal_ = false;
+    bool failed_ = false;
 };
 
 // At most this many dropped characters are listed; a line of pasted noise says the rest in a
@@ -299,7 +314,14 @@ void setUpMemoryLimit() {
         return;
     }
     if (std::optional<std::size_t> bytes = memory::parseSize(text)) {
-        memory::setLineLimit(*bytes);
+        if (*bytes >= memory::kLeastLineLimit) {
+            memory::setLineLimit(*bytes);
+            return;
+        }
+        // Below it not even 1+1 can be shown, so every line would fail.
+        std::fprintf(stderr,
+                     "velmora: ignoring VELMORA_MEMORY_LIMIT=%s: below the least limit, %zuK\n",
+                     text, memory::kLeastLineLimit >> 10);
         return;
     }
     std::fprintf(stderr,
@@ -316,6 +338,7 @@ int runDialogue(const RunOptions& options) {
     if (input.readsTerminal()) {
         catchInterrupts();
     }
+    catchEndingSignals(!input.readsTerminal());
     seedGenerator();
     if (!options.quiet) {
         writeLineEnd();
@@ -385,7 +408,7 @@ int runDialogue(const RunOptions& options) {
         printStatistics();
     }
     flushOutput();
-    if (outputFailed()) {
+    if (outputFailed() || input.failed()) {
         return 1;
     }
     return failed && !options.sources.empty() ? 1 : 0;

@@ -32,8 +32,13 @@ LineOutcome failLine(Error err, LineOutput output) {
     reportError(std::move(err));
     if (output == LineOutput::pictures) {
         printErrorLog();
+        return {true, errorLog().back(), {}};
     }
-    return {true, errorLog().back(), {}};
+    // Terse output never lists the log, so it keeps nothing: a long run of failing lines would
+    // otherwise hold every report it can no longer show.
+    LineOutcome outcome{true, errorLog().back(), {}};
+    clearErrorLog();
+    return outcome;
 }
 
 LineOutcome runNotedLine(const char* line, LineOutput output) {

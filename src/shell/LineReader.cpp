@@ -3,6 +3,8 @@
 #include "base/Interrupt.h"
 #include "shell/Completion.h"
 #include "shell/Console.h"
+#include "shell/HistoryFile.h"
+#include "shell/Signals.h"
 #include "text/Text.h"
 
 #include <algorithm>
@@ -168,14 +170,8 @@ LineReader::LineReader(std::FILE* input, const char* historyFile) : input_(input
         using_history();
         stifle_history(kHistoryLines);
         if (historyFile != nullptr && *historyFile != '\0') {
+            // Opened when the terminal is first read, after the dialogue's handlers are set.
             historyFile_ = historyFile;
-            // Created private before anything is written to it; an existing file keeps its
-            // mode.
-            const int fd = open(historyFile, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-            if (fd >= 0) {
-                close(fd);
-            }
-            read_history(historyFile);
         }
     }
 #else
@@ -228,10 +224,36 @@ private:
 
 } // namespace
 
+// A failed read is no end of input: it is kept, and once what came before it is handed out,
+// the input ends with it. A signal that only interrupted the wait reads on.
+int LineReader::nextChar() {
+    if (readError_ != 0) {
+        return EOF;
+    }
+    if (!hasBufferedInput(input_)) {
+        // The rest of a line may be slow to come: what was written so far goes out first.
+        flushBeforeReading(input_);
+    }
+    for (;;) {
+        const int ch = getc_unlocked(input_);
+        if (ch != EOF || ferror_unlocked(input_) == 0) {
+            return ch;
+        }
+        const int error = errno;
+        clearerr_unlocked(input_);
+        if (error == EINTR) {
+            serviceSignals();
+            continue;
+        }
+        readError_ = error != 0 ? error : EIO;
+        return EOF;
+    }
+}
+
 bool LineReader::readPlain(std::string& line) {
     line.clear();
     StreamLock lock(input_);
-    int ch = getc_unlocked(input_);
+    int ch = nextChar();
     if (ch == EOF) {
         return false;
     }
@@ -240,7 +262,7 @@ bool LineReader::readPlain(std::string& line) {
     std::size_t size = 0;
     while (size < kLineLimit && ch != EOF && ch != '\n') {
         piece[size++] = static_cast<char>(ch);
-        ch = getc_unlocked(input_);
+        ch = nextChar();
     }
     line.assign(piece, size);
     if (size == kLineLimit && ch != '\n' && ch != EOF) {
@@ -258,6 +280,12 @@ bool LineReader::readEdited(std::string_view prompt, std::string& line) {
         return true;
     }
 #ifdef VELMORA_HAVE_READLINE
+    if (!historyFile_.empty() && !history_) {
+        history_ = std::make_unique<HistoryFile>();
+        for (const std::string& saved : history_->open(historyFile_, kHistoryLines)) {
+            add_history(saved.c_str());
+        }
+    }
     // Readline draws the last line of the prompt itself, so that it can redraw it while the
     // line is edited; what comes before it is written as usual.
     const std::size_t newline = prompt.rfind('\n');
@@ -289,8 +317,8 @@ void LineReader::remember(const std::string& typed) {
         return;
     }
     add_history(typed.c_str());
-    if (!historyFile_.empty() && append_history(1, historyFile_.c_str()) == 0) {
-        history_truncate_file(historyFile_.c_str(), kHistoryLines);
+    if (history_) {
+        history_->append(typed);
     }
 #else
     (void)typed;

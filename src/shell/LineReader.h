@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ inline constexpr std::size_t kLineLimit = 299;
 // Tab completes names, and Ctrl-C drops the text typed so far. History is kept across runs
 // only in the file named by historyFile (when not null). Otherwise the bytes are read as they
 // come.
+class HistoryFile;
+
 class LineReader {
 public:
     explicit LineReader(std::FILE* input, const char* historyFile = nullptr);
@@ -31,11 +34,15 @@ public:
     // The line of input, counted from 1, that the last read came from: the pieces of a long
     // line share its number.
     std::size_t lineNumber() const { return lineNumber_; }
+    // The error (an errno value) that ended the input, or 0 when it ended as input ends. What
+    // was read before it is handed out first.
+    int readError() const { return readError_; }
     // Whether the last read stopped at kLineLimit characters, leaving the rest of its line.
     bool lastLineCut() const { return !atLineStart_; }
 
 private:
     bool readPlain(std::string& line);
+    int nextChar();
     bool readEdited(std::string_view prompt, std::string& line);
     void takeChunk(std::string& line);
     void startPiece();
@@ -44,10 +51,12 @@ private:
     std::FILE* input_;
     bool editing_ = false;
     std::string historyFile_;
+    std::unique_ptr<HistoryFile> history_;
     // What is left of the last edited text: the rest of a long line, or lines pasted at once.
     std::string rest_;
     std::size_t lineNumber_ = 0;
     bool atLineStart_ = true;
+    int readError_ = 0;
 };
 
 } // namespace velmora

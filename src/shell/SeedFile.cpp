@@ -4,11 +4,17 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <optional>
+#include <pthread.h>
 #include <string>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +24,12 @@ namespace {
 
 constexpr const char* kSeedFileName = "random.txt";
 constexpr long long kLargestSeed = 1000000;
+// mkstemp's six letters or digits after the name and a point.
+constexpr std::string_view kTemporaryPrefix = "random.txt.";
+constexpr std::size_t kTemporaryLetters = 6;
+// A temporary lives for the microseconds of one write and rename, under a lock; one older
+// than this and not locked was left by a run that was killed.
+constexpr std::time_t kStaleSeconds = 2;
 
 void warn(const char* what, int error) {
     std::fprintf(stderr, "velmora: %s %s: %s\n", what, kSeedFileName, std::strerror(error));
@@ -97,15 +109,34 @@ std::optional<Existing> readExisting() {
     return existing;
 }
 
+// Signals wait while the temporary exists, so that only SIGKILL (or a crash) can leave one.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &saved_);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t saved_;
+};
+
 // Writes the seed to a new file beside the old one and renames it over, so an interrupted
 // run never leaves a cut file. The new file keeps the old one's permissions.
 bool writeSeed(long long seed, mode_t mode) {
+    SignalsHeld held;
     std::string temporary = std::string(kSeedFileName) + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
         warn("cannot write", errno);
         return false;
     }
+    // Marks the temporary as in use until it is closed (see removeStaleTemporaries).
+    ::flock(fd, LOCK_EX | LOCK_NB);
     const std::string text = std::to_string(seed);
     bool written = ::fchmod(fd, mode) == 0 &&
                    ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
@@ -125,6 +156,47 @@ bool writeSeed(long long seed, mode_t mode) {
     return written;
 }
 
+bool isTemporaryName(std::string_view name) {
+    if (name.size() != kTemporaryPrefix.size() + kTemporaryLetters ||
+        name.substr(0, kTemporaryPrefix.size()) != kTemporaryPrefix) {
+        return false;
+    }
+    for (const char ch : name.substr(kTemporaryPrefix.size())) {
+        if (std::isalnum(static_cast<unsigned char>(ch)) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Temporaries that killed runs left in the working directory: only names the seed writer
+// makes, only regular files of this user, only when old enough and not locked by a run that
+// is writing one now. One pass over the directory's names, nothing opened for the others.
+void removeStaleTemporaries() {
+    DIR* directory = ::opendir(".");
+    if (directory == nullptr) {
+        return;
+    }
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(directory)) {
+        if (!isTemporaryName(entry->d_name)) {
+            continue;
+        }
+        const int fd = ::openat(::dirfd(directory), entry->d_name,
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+            info.st_mtime <= now - kStaleSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::unlinkat(::dirfd(directory), entry->d_name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(directory);
+}
+
 mode_t newFileMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -134,6 +206,7 @@ mode_t newFileMode() {
 } // namespace
 
 bool loadSeed() {
+    removeStaleTemporaries();
     const std::optional<Existing> existing = readExisting();
     // Content that holds no number counts as -1, so the run starts the cycle again at 0.
     long long next = existing && existing->regular ? existing->seed.value_or(-1) + 1 : 0;

@@ -1,5 +1,6 @@
 #include "shell/ShowVar.h"
 
+#include "base/Interrupt.h"
 #include "display/Canvas.h"
 #include "display/Layout.h"
 #include "display/PlotPicture.h"
@@ -20,6 +21,7 @@ namespace {
 void printCanvasRowByRow(const Canvas& canvas, int indent) {
     std::string margin(static_cast<std::size_t>(std::max(indent, 0)), ' ');
     for (int y = 0; y < canvas.height(); ++y) {
+        pollEvery256(static_cast<std::size_t>(y));
         writeText(margin);
         std::string_view row = canvas.row(y);
         if (canvas.width() < displayWidthLimit) {
@@ -94,6 +96,8 @@ void printRows(const Canvas& canvas, int indent, std::string_view label, bool em
         displayWidthLimit;
     const int labelRow = typeLabelRow(canvas.height());
     for (int y = 0; y < canvas.height(); ++y) {
+        // A picture can be millions of rows high; Ctrl-C reaches its writing too.
+        pollEvery256(static_cast<std::size_t>(y));
         writer.appendBlanks(margin);
         const std::string_view row = canvas.row(y);
         const std::size_t room = cut ? limit - std::min(row.size(), limit) : label.size();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one command-line case: NAME.args holds the arguments, one a line, with printf's backslash
 # escapes (\n for a newline inside an argument); NAME.in, when present, is standard input,
-# otherwise /dev/null. Standard output, standard error and the exit status must equal NAME.out,
+# otherwise /dev/null; NAME.env, when present, holds VAR=value words for the environment.
+# Standard output, standard error and the exit status must equal NAME.out,
 # NAME.err and NAME.status (empty, empty and 0 when absent). The case runs in a fresh working
 # directory holding a copy of files/. With VELMORA_UPDATE_GOLDEN=1 the expected files are
 # rewritten.
@@ -20,7 +21,9 @@ while IFS= read -r argument || [ -n "$argument" ]; do
 done <"$base.args"
 input=/dev/null
 [ -f "$base.in" ] && input=$base.in
-(cd "$work" && "$bin" "${args[@]}" <"$input" >"$work/.stdout" 2>"$work/.stderr")
+settings=()
+[ -f "$base.env" ] && read -r -a settings <"$base.env"
+(cd "$work" && env "${settings[@]}" "$bin" "${args[@]}" <"$input" >"$work/.stdout" 2>"$work/.stderr")
 status=$?
 
 if [ "${VELMORA_UPDATE_GOLDEN:-0}" = 1 ]; then

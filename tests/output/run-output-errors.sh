@@ -24,6 +24,16 @@ expect() { # NAME STATUS
 (cd "$work" && printf '%s\n' "$lines" | timeout 10 "$bin" >/dev/full 2>"$work/err")
 expect "/dev/full" $?
 
+# In every mode: values only, lines given here, and the texts of --help and --version.
+for options in "-t -e 1+1" "-q -e 1+1" "--help" "--version"; do
+    # shellcheck disable=SC2086 # the options are words
+    (cd "$work" && timeout 10 "$bin" $options </dev/null >/dev/full 2>"$work/err")
+    expect "$options on /dev/full" $?
+done
+# A closed standard output fails as a full one does.
+(cd "$work" && timeout 10 "$bin" -t -e 1+1 </dev/null >&- 2>"$work/err")
+expect "closed standard output" $?
+
 # The reader is gone before the first line arrives; with SIGPIPE ignored the writes fail with
 # EPIPE instead of ending the process.
 (cd "$work" && trap '' PIPE &&

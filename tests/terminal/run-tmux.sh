@@ -170,6 +170,26 @@ type_line 'keep'
 wait_until "the variable kept" at_least 2 "   42  [real]"
 exited && fail "the program ended"
 
+# Ctrl-C reaches the compile of a long text too: the tokenizer, the compiler and the building
+# of its expression, each of which runs for seconds over a text of megabytes.
+type_line 's="ab"'
+for _ in $(seq 20); do
+    tm send-keys -t "$pane" -l 's << tostring([s,s])'
+    tm send-keys -t "$pane" Enter
+done
+type_line 'ready=11'
+wait_until "the long text" has_text "   11  [real]"
+type_line 'toreal s'
+wait_until "the compile's echo" has_text "toreal [ s ]"
+sleep 0.3
+tm send-keys -t "$pane" C-c
+interrupted_at=$SECONDS
+wait_until "the interrupted compile" at_least 2 "Interrupted"
+((SECONDS - interrupted_at <= 1)) || fail "the interrupt took $((SECONDS - interrupted_at)) s"
+wait_until "a prompt after the interrupted compile" last_line_is ">"
+type_line 'keep*2'
+wait_until "the session after the compile" has_text "   84  [real]"
+
 if [ "$editing" = ON ]; then
     # Ctrl-C at the prompt drops the half-typed line: "1+" is not added to the next one.
     tm send-keys -t "$pane" -l '1+'
@@ -255,7 +275,9 @@ if [ "$editing" = ON ]; then
     tm send-keys -t "$pane" C-u
     tm send-keys -t "$pane" C-d
     wait_until "the second run's end" exited
+    # A file the user made readable by others stays so, cut to its last lines or not.
     for i in $(seq 1 1200); do echo "old_$i"; done >"$history_file"
+    chmod 644 "$history_file"
     start history3 LC_ALL=C.UTF-8 "VELMORA_HISTORY=$history_file"
     type_line 'newest=3'
     wait_until "the third run's line" has_text "   3  [real]"
@@ -263,6 +285,54 @@ if [ "$editing" = ON ]; then
     wait_until "the third run's end" exited
     [ "$(wc -l <"$history_file")" = 1000 ] || fail "history of $(wc -l <"$history_file") lines"
     [ "$(tail -n 1 "$history_file")" = 'newest=3' ] || fail "the newest line is not last"
+    [ "$(stat -c %a "$history_file")" = 644 ] || fail "history file mode $(stat -c %a "$history_file")"
+
+    # A history that cannot be used is reported once, the prompt comes at once (a FIFO does
+    # not wait for a writer), and the session goes on without saving.
+    mkfifo "$scratch/fifo"
+    mkdir "$scratch/folder" "$scratch/readonly"
+    chmod 755 "$scratch" "$scratch/readonly"
+    echo 'saved_before=9' >"$scratch/readonly/history"
+    chmod 444 "$scratch/readonly/history"
+    as_user=()
+    if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    fi
+    for kind in fifo folder missing readonly; do
+        case $kind in
+        fifo) file=$scratch/fifo why="ignoring history file $file: not a regular file" ;;
+        folder) file=$scratch/folder why="ignoring history file $file: not a regular file" ;;
+        missing) file=$scratch/none/history
+            why="cannot write history file $file: No such file or directory" ;;
+        readonly) file=$scratch/readonly/history
+            why="cannot write history file $file: Permission denied" ;;
+        esac
+        if [ "$kind" = readonly ] && [ "$(id -u)" = 0 ] && [ ${#as_user[@]} = 0 ]; then
+            echo "note: running as root without setpriv; the unwritable history is not tested"
+            continue
+        fi
+        users=()
+        [ "$kind" = readonly ] && users=("${as_user[@]}")
+        start "history-$kind" LC_ALL=C.UTF-8 "VELMORA_HISTORY=$file" "${users[@]}"
+        has_line "velmora: $why" <<<"$shot" || fail "no warning '$why'"
+        if [ "$kind" = readonly ]; then
+            # What could be read is there to recall.
+            tm send-keys -t "$pane" Up
+            wait_until "the saved line" last_line_is ">saved_before=9"
+            tm send-keys -t "$pane" C-u
+        fi
+        type_line 'unsaved=5'
+        wait_until "a line after the warning" has_text "   5  [real]"
+        type_line 'unsaved+1'
+        wait_until "another line" has_text "   6  [real]"
+        [ "$(grep -c 'history file' <<<"$shot")" = 1 ] || fail "the warning is not given once"
+        tm send-keys -t "$pane" C-d
+        wait_until "the end of the run" exited
+        [ "$(exit_status)" = 0 ] || fail "exit status $(exit_status)"
+    done
+    [ -p "$scratch/fifo" ] && [ -d "$scratch/folder" ] && [ ! -e "$scratch/none" ] ||
+        fail "what stood in the history's place was changed"
+    [ "$(cat "$scratch/readonly/history")" = 'saved_before=9' ] || fail "the unwritable file changed"
 fi
 
 echo "terminal test passed in $((SECONDS - started)) s"

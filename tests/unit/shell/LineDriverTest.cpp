@@ -63,5 +63,18 @@ TEST(LineDriverTest, UnexpectedExceptionsFailTheLineAndTheSessionGoesOn) {
     }
 }
 
+// Terse output never lists the log: a failing line reports its error and logs nothing, so a
+// long run of failures holds no memory for reports that nobody can see.
+TEST(LineDriverTest, TerseFailuresKeepNothingInTheLog) {
+    resetSession();
+    for (int i = 0; i < 3; ++i) {
+        const LineOutcome outcome = runLine("1/0", LineOutput::terse);
+        EXPECT_TRUE(outcome.failed);
+        EXPECT_EQ(outcome.report.rfind("Divided by zero: ", 0), 0U) << outcome.report;
+        EXPECT_TRUE(errorLog().empty());
+    }
+    EXPECT_FALSE(runLine("1+2", LineOutput::terse).failed);
+}
+
 } // namespace
 } // namespace velmora

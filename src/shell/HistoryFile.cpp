@@ -1,0 +1,228 @@
+#include "shell/HistoryFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmora {
+
+namespace {
+
+std::size_t countLines(std::string_view text) {
+    const auto newlines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    return newlines + (!text.empty() && text.back() != '\n' ? 1 : 0);
+}
+
+// Where the last `limit` lines of `text` begin.
+std::size_t startOfLastLines(std::string_view text, std::size_t limit) {
+    std::size_t end = text.size();
+    if (end > 0 && text[end - 1] == '\n') {
+        --end;
+    }
+    for (std::size_t kept = 0; end > 0; --end) {
+        if (text[end - 1] == '\n' && ++kept == limit) {
+            return end;
+        }
+    }
+    return 0;
+}
+
+bool writeAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Signals wait while the file is rewritten in place, so that a run ended then never leaves it
+// cut short.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &saved_);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t saved_;
+};
+
+} // namespace
+
+HistoryFile::~HistoryFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void HistoryFile::report(const char* what, int error) {
+    if (reported_) {
+        return;
+    }
+    reported_ = true;
+    if (error == 0) {
+        std::fprintf(stderr, "velmora: ignoring history file %s: %s\n", path_.c_str(), what);
+        return;
+    }
+    std::fprintf(stderr, "velmora: cannot %s history file %s: %s\n", what, path_.c_str(),
+                 std::strerror(error));
+}
+
+void HistoryFile::stopSaving(int error) {
+    report("write", error != 0 ? error : EIO);
+    writable_ = false;
+}
+
+std::vector<std::string> HistoryFile::open(const std::string& path, std::size_t limit) {
+    path_ = path;
+    limit_ = limit;
+    // Never waits: a FIFO opens at once, and is then refused as anything but a file is.
+    constexpr int kFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    writable_ = true;
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | kFlags);
+    int openError = fd < 0 ? errno : 0;
+    if (fd < 0 && openError == ENOENT) {
+        fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | kFlags, 0600);
+        if (fd < 0 && errno != EEXIST) {
+            openError = errno;
+        }
+    }
+    if (fd < 0 && (openError == EACCES || openError == EPERM || openError == EROFS)) {
+        // Read what can be read; nothing is saved.
+        fd = ::open(path.c_str(), O_RDONLY | kFlags);
+        writable_ = false;
+    }
+    if (fd < 0) {
+        if (openError == EISDIR) {
+            report("not a regular file", 0);
+        } else {
+            report("write", openError);
+        }
+        writable_ = false;
+        return {};
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        report("not a regular file", 0);
+        writable_ = false;
+        return {};
+    }
+    fd_ = fd;
+    if (!writable_) {
+        report("write", openError);
+    }
+    std::string content;
+    if (!readAll(content)) {
+        report("read", errno != 0 ? errno : EIO);
+        ::close(fd_);
+        fd_ = -1;
+        writable_ = false;
+        return {};
+    }
+    lines_ = countLines(content);
+    unended_ = !content.empty() && content.back() != '\n';
+    std::vector<std::string> lines;
+    std::string_view rest = std::string_view(content).substr(startOfLastLines(content, limit));
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('\n'), rest.size());
+        lines.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return lines;
+}
+
+bool HistoryFile::readAll(std::string& content) {
+    content.clear();
+    char buffer[1 << 14];
+    off_t at = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd_, buffer, sizeof buffer, at);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        content.append(buffer, static_cast<std::size_t>(got));
+        at += got;
+    }
+}
+
+void HistoryFile::append(std::string_view entry) {
+    if (!saving()) {
+        return;
+    }
+    // A last line that was left without its newline stays a line of its own.
+    std::string line = unended_ ? "\n" : "";
+    line.append(entry);
+    line.push_back('\n');
+    // One write: appended whole, also beside another session that appends to the same file.
+    if (!writeAll(fd_, line)) {
+        stopSaving(errno);
+        return;
+    }
+    unended_ = false;
+    lines_ += countLines(entry) + (entry.empty() ? 1 : 0);
+    if (lines_ > limit_) {
+        cut();
+    }
+}
+
+// Rewrites the file in place with its last lines: its mode, owner and links stay as they were.
+void HistoryFile::cut() {
+    SignalsHeld held;
+    std::string content;
+    if (!readAll(content)) {
+        stopSaving(errno);
+        return;
+    }
+    const std::string_view kept =
+        std::string_view(content).substr(startOfLastLines(content, limit_));
+    const int flags = ::fcntl(fd_, F_GETFL);
+    // Without O_APPEND, so that the kept lines land at the start.
+    if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_APPEND) != 0) {
+        stopSaving(errno);
+        return;
+    }
+    bool written = true;
+    std::size_t done = 0;
+    while (written && done < kept.size()) {
+        const ssize_t n =
+            ::pwrite(fd_, kept.data() + done, kept.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        written = n > 0;
+        done += written ? static_cast<std::size_t>(n) : 0;
+    }
+    const int error = errno;
+    if (!written || ::ftruncate(fd_, static_cast<off_t>(kept.size())) != 0) {
+        stopSaving(written ? errno : error);
+        return;
+    }
+    ::fcntl(fd_, F_SETFL, flags);
+    lines_ = countLines(kept);
+}
+
+} // namespace velmora

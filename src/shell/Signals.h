@@ -1,0 +1,30 @@
+#pragma once
+
+namespace velmora {
+
+// Into a file or a pipe output is held in a large buffer (see Console). So that no answer is
+// held back for long, and none is lost when the run is ended by a signal:
+//
+// - output that has waited about 0.1 s is written at the next poll of the running line, or
+//   before the next line is read;
+// - SIGTERM and SIGHUP (and SIGINT, where it does not interrupt lines) write what is held at
+//   the next poll and then end the run by that signal, as its default action would. Where
+//   nothing is held the run ends at once; where no poll comes within a second, or a second
+//   signal comes, it ends without waiting for one.
+//
+// Handlers only set flags: the writing happens in the polls, outside any handler.
+
+// Turns on the timed writing of held output; setUpConsole calls it for a file or a pipe.
+void setUpTimedFlush();
+// Catches the ending signals when output is held; SIGINT too when `interruptEndsRun`. A signal
+// whose action was "ignore" stays ignored.
+void catchEndingSignals(bool interruptEndsRun);
+
+// What Console reports: output was written into the buffer, or the buffer was emptied.
+void noteOutputHeld();
+void noteOutputFlushed();
+
+// The polls' service: ends the run for a signal that came, writes output that has waited.
+void serviceSignals();
+
+} // namespace velmora
