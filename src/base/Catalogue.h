@@ -23,6 +23,7 @@
     MESSAGE(NoImaginary, "No imaginary numbers (yet)")                                             \
     MESSAGE(WrongSetArgs, "Wrong ars for 'set'")                                                   \
     MESSAGE(UnknownUnit, "Unknown unit: ")                                                         \
+    MESSAGE(IncompatibleUnits, "Incompatible units: ")                                             \
     MESSAGE(NotADigit, "Not a digit in this base: ")                                               \
     MESSAGE(NumberTooLarge, "Number too large")                                                    \
     MESSAGE(OutOfMemory, "Out of memory")                                                          \

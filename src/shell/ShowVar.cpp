@@ -179,6 +179,16 @@ bool showPlotRows(Var* var) {
     return true;
 }
 
+namespace {
+
+int pictureRows = 1;
+
+} // namespace
+
+int lastPictureRows() {
+    return pictureRows;
+}
+
 void showVar(Var* var) {
     if (const auto* plot = dynCast<Plot>(var->value.get())) {
         showPlot(*plot, typeLabel(var));
@@ -187,6 +197,7 @@ void showVar(Var* var) {
     SharedCanvas scope;
     Canvas& canvas = SharedCanvas::canvas();
     layoutVar(var, canvas, true);
+    pictureRows = canvas.height();
     if (consoleGlyphMode() != GlyphMode::cp437) {
         addTypeLabel(canvas, var);
         printCanvasRowByRow(canvas, 3);

@@ -230,8 +230,6 @@ TEST_F(ConversionTest, Convert) {
         {"convert(1, yard, ft)", 3},
         {"convert(2, weeks, day)", 14},
         {"convert(1 + 1, mb, kilobyte)", 2048},
-        // Quantities are not told apart.
-        {"convert(1, minute, m)", 60},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.line);
@@ -279,8 +277,8 @@ TEST_F(ConversionTest, UnitTable) {
 }
 
 TEST_F(ConversionTest, ConvertErrors) {
-    Error err = failure("convert(1, parsec, m)");
-    EXPECT_EQ(reportLine(err), "Unknown unit: parsec: ");
+    Error err = failure("convert(1, cubit, m)");
+    EXPECT_EQ(reportLine(err), "Unknown unit: cubit: ");
     // Names are exact and case-sensitive; a string literal is a hidden temporary.
     err = failure("convert(1, km, M)");
     EXPECT_EQ(reportLine(err), "Unknown unit: M: ");

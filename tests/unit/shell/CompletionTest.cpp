@@ -24,14 +24,16 @@ TEST(CompletionTest, NamesOfEveryKind) {
         {"ni", {"nimble_value", "nint", "nintersects"}},
         {"nint", {"nint", "nintersects"}},
         {"tos", {"tostring"}},
-        // The words of setmode.
+        // The words of setmode; "degrees" is a unit as well, and shows once.
         {"scan", {"scandepth", "scanquality"}},
-        {"deg", {"degrees"}},
+        {"deg", {"deg", "degree", "degrees"}},
         // Units, each name once though several rows share a spelling's start.
         {"inc", {"inch", "inches"}},
         {"yard", {"yard", "yards"}},
-        // The constants are named variables, completed beside the functions.
-        {"p", {"pi", "plot"}},
+        {"kW", {"kW", "kWh"}},
+        {"fahr", {"fahrenheit"}},
+        // The constants are named variables, completed beside the functions and the units.
+        {"pi", {"pi", "pint", "pints"}},
         {"pl", {"plot"}},
         // Operators and the system's own names are not words to complete.
         {"+", {}},

@@ -3,9 +3,13 @@
 #include "compiler/FunctionRegistry.h"
 #include "shell/Dialogue.h"
 
+#include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <numbers>
 #include <set>
 #include <sstream>
 #include <string>
@@ -129,19 +133,66 @@ std::vector<std::string> sectionLines(const char* heading) {
     return lines;
 }
 
+// A size as the manual writes it: numbers and pi joined by * and /, worked left to right as
+// the table works its own. Reads up to the first blank; rest is left after it.
+double manualSize(std::string_view text, std::string_view& rest) {
+    const auto term = [&text]() {
+        if (text.starts_with("pi")) {
+            text.remove_prefix(2);
+            return std::numbers::pi;
+        }
+        double value = std::nan("");
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+        return value;
+    };
+    double value = term();
+    while (text.starts_with('*') || text.starts_with('/')) {
+        const char op = text.front();
+        text.remove_prefix(1);
+        const double next = term();
+        value = op == '*' ? value * next : value / next;
+    }
+    rest = text;
+    return value;
+}
+
 TEST(ManualTest, UnitTableIsTheTableOfConvert) {
-    // Rows read "\\fBnames\\fR" and then the factor.
+    // Rows read "\\fBnames\\fR", the size, and for a temperature the reading where water
+    // freezes; each under the ".SS" heading of its quantity.
     std::set<std::string> documented;
-    for (const std::string& line : sectionLines("UNITS")) {
+    std::string quantity;
+    for (std::string line : sectionLines("UNITS")) {
+        if (line.starts_with(".SS ")) {
+            quantity = line.substr(4, line.find_first_of(" ,", 4) - 4);
+            quantity[0] = static_cast<char>(std::tolower(quantity[0]));
+            continue;
+        }
         if (!line.starts_with("\\fB")) {
             continue;
         }
+        for (std::size_t minus; (minus = line.find("\\-")) != std::string::npos;) {
+            line.erase(minus, 1);
+        }
         const std::size_t end = line.find("\\fR");
         ASSERT_NE(end, std::string::npos) << line;
-        const double factor = std::strtod(line.c_str() + end + 3, nullptr);
+        std::string_view after(line);
+        after.remove_prefix(after.find_first_not_of(' ', end + 3));
+        std::string_view rest;
+        const double factor = manualSize(after, rest);
         std::istringstream names(line.substr(3, end - 3));
         for (std::string name; names >> name;) {
-            EXPECT_EQ(unitFactor(name.c_str()), factor) << name;
+            SCOPED_TRACE(name);
+            const Unit* unit = findUnit(name.c_str());
+            ASSERT_NE(unit, nullptr);
+            EXPECT_EQ(unitFactor(name.c_str()), factor);
+            EXPECT_EQ(quantityName(unit->quantity), quantity);
+            const std::size_t reading = rest.find_first_not_of(' ');
+            if (unit->quantity == Quantity::temperature) {
+                ASSERT_NE(reading, std::string_view::npos);
+                EXPECT_EQ(std::strtod(std::string(rest.substr(reading)).c_str(), nullptr),
+                          unit->freezing / 100.0);
+            }
             documented.insert(name);
         }
     }
