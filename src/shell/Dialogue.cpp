@@ -351,7 +351,10 @@ int runDialogue(const RunOptions& options) {
     registerAll();
     followConsoleWithPlots(options.terse);
 
-    const LineOutput output = options.terse ? LineOutput::terse : LineOutput::pictures;
+    significantDigits = options.digits;
+    const LineOutput output = options.latex   ? LineOutput::latex
+                              : options.terse ? LineOutput::terse
+                                              : LineOutput::pictures;
     const std::string_view prompt = options.terse ? "" : "\n>";
     bool failed = false;
     std::string line;
