@@ -124,6 +124,11 @@ Var* eliminateMinus(Var* n, int) {
 }
 
 // (a + b) + c  ->  + (c, a, b): the inner terms go to the end of the outer list.
+//
+// The terms are visited in turn, a spliced one replaced by its own terms at the end, where
+// they are visited in their turn. The list is rebuilt once, at its final size: a chain of
+// sums keeps the list of every level, so growth slack and a shift at every splice were most
+// of the memory and time of simplifying one.
 Var* flattenTerms(Var* n, int) {
     const RememberedEntries& entries = rememberedEntries();
     Exp* e = dynCast<Exp>(n->value.get());
@@ -134,28 +139,72 @@ Var* flattenTerms(Var* n, int) {
     if (terms == nullptr || terms->count() == 0) {
         return n;
     }
-    for (int i = 0; i < terms->count();) {
-        pollInterrupt();
-        Var* item = terms->items[static_cast<std::size_t>(i)];
+    // The inner list of a term that splices, else none. The same for every visit of a term,
+    // since only this node's list changes meanwhile.
+    auto splicedTerms = [e, terms](Var* item) -> List* {
         Exp* inner = unnamedExp(item);
         List* innerTerms =
             inner != nullptr && inner->function == e->function && inner->argument != nullptr
                 ? dynCast<List>(inner->argument->value.get())
                 : nullptr;
         // A list that holds its own node would be spliced for ever; it stays a single term.
-        bool splices = innerTerms != nullptr && innerTerms != terms &&
-                       std::find(innerTerms->items.begin(), innerTerms->items.end(), item) ==
-                           innerTerms->items.end();
-        if (!splices) {
-            ++i;
-            continue;
+        if (innerTerms == nullptr || innerTerms == terms ||
+            std::find(innerTerms->items.begin(), innerTerms->items.end(), item) !=
+                innerTerms->items.end()) {
+            return nullptr;
         }
-        const std::vector<Var*> spliced = innerTerms->items;
-        for (Var* term : spliced) {
-            terms->append(term);
+        return innerTerms;
+    };
+    std::vector<Var*>& items = terms->items;
+    std::size_t first = 0;
+    List* inner = nullptr;
+    for (; first < items.size(); ++first) {
+        pollInterrupt();
+        inner = splicedTerms(items[first]);
+        if (inner != nullptr) {
+            break;
         }
-        terms->removeItem(item);
     }
+    if (inner == nullptr) {
+        return n;
+    }
+    // The terms still to visit, in order: runs of this list and of the spliced ones, none of
+    // which changes before the list is replaced at the end.
+    struct Run {
+        Var* const* next;
+        Var* const* end;
+    };
+    std::vector<Run> runs{{items.data() + first + 1, items.data() + items.size()},
+                          {inner->items.data(), inner->items.data() + inner->items.size()}};
+    std::vector<Var*> kept;
+    kept.reserve(items.size() - 1 + inner->items.size());
+    kept.assign(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(first));
+    std::size_t run = 0;
+    try {
+        for (; run < runs.size(); ++run) {
+            for (; runs[run].next != runs[run].end; ++runs[run].next) {
+                pollInterrupt();
+                Var* item = *runs[run].next;
+                if (List* more = splicedTerms(item)) {
+                    runs.push_back({more->items.data(), more->items.data() + more->items.size()});
+                } else {
+                    kept.push_back(item);
+                }
+            }
+        }
+    } catch (...) {
+        // An interrupted line leaves the list as splicing in place would have left it.
+        for (; run < runs.size(); ++run) {
+            kept.insert(kept.end(), runs[run].next, runs[run].end);
+        }
+        items = std::move(kept);
+        throw;
+    }
+    // Exactly as large as it is: every level of a chain keeps its list.
+    if (kept.capacity() != kept.size()) {
+        kept.shrink_to_fit();
+    }
+    items = std::move(kept);
     return n;
 }
 
