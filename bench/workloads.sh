@@ -98,6 +98,70 @@ if [ -n "$reference" ]; then
     awk -v ns="$("$reference" --ns)" 'BEGIN{printf "compiled loop alone: %s ns per sample\n", ns}'
 fi
 
+# Formula workloads, beside ginsh where installed, and the integral beside the compiled loop:
+# medians of RUNS interleaved runs and the ratio of velmora to each. Lines stay within
+# velmora's 299 characters, so the long formulas are built in chunks, each adding to a copy
+# of the last ("s=(eval(s))+x+..."); ginsh gets the same chunks.
+chunks() { # first-line name terms... -> lines "name=first+t+t", then "name=(eval(name))+t+..."
+    awk -v name="$1" -v first="$2" 'BEGIN {
+        line = name "=" first; more = name "=(eval(" name "))"
+        for (k = 3; k < ARGC; k++) {
+            if (length(line) + 1 + length(ARGV[k]) > 299) { print line; line = more }
+            line = line "+" ARGV[k]
+        }
+        print line
+    }' "$@"
+}
+# shellcheck disable=SC2046 # one term per word
+{
+    chunks s x $(for _ in $(seq 2 2000); do echo x; done)
+    echo 't<<simp(eval(s))'
+    echo exit
+} >simp-sum.vm
+# shellcheck disable=SC2046
+{
+    chunks p x $(for k in $(seq 2 200); do echo "$k*x^$k"; done)
+    echo 'd<<der(eval(p),x)'
+    echo exit
+} >der-poly.vm
+# ginsh: the same chunks, each a sum of the last and the new terms.
+sed -e 's/(eval(\([a-z]\)))/\1/; s/$/;/' -e 's/^t<<simp(eval(s));$/t=s;/' \
+    -e 's/^d<<der(eval(p),x);$/d=diff(p,x);/' -e 's/^exit;$/quit;/' simp-sum.vm >simp-sum.gi
+sed -e 's/(eval(\([a-z]\)))/\1/; s/$/;/' -e 's/^d<<der(eval(p),x);$/d=diff(p,x);/' \
+    -e 's/^exit;$/quit;/' der-poly.vm >der-poly.gi
+# One timed run of a command line (words) on an input file; prints seconds.
+time_once() { # input command...
+    local input=$1 start end
+    shift
+    start=$EPOCHREALTIME
+    "$@" <"$input" >/dev/null 2>&1 || true
+    end=$EPOCHREALTIME
+    awk "BEGIN{printf \"%.4f\", $end - $start}"
+}
+formula_row() { # label velmora-input peer-label peer-input peer-command...
+    local label=$1 vm=$2 peer=$3 input=$4 a="" b="" ta tb
+    shift 4
+    for _ in $(seq 1 "$runs"); do
+        ta=$(time_once "$vm" "$velmora")
+        tb=$(time_once "$input" "$@")
+        a="$a $ta" b="$b $tb"
+    done
+    a=$(echo "$a" | median) b=$(echo "$b" | median)
+    printf '%-34s %10s %-14s %10s %9.2fx\n' "$label" "$a" "$peer" "$b" "$(awk "BEGIN{print $a / $b}")"
+}
+median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR]=$1} END{if (NR) print (NR % 2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
+
+echo
+echo "formula workloads: seconds, median of $runs interleaved runs"
+printf '%-34s %10s %-14s %10s %10s\n' workload velmora peer seconds ratio
+if command -v ginsh >/dev/null; then
+    formula_row "simp of a 2000-term sum" simp-sum.vm ginsh simp-sum.gi ginsh
+    formula_row "der of a 200-term polynomial" der-poly.vm ginsh der-poly.gi ginsh
+fi
+if [ -n "$reference" ]; then
+    formula_row "10^6-sample integral" integral.vm "compiled loop" /dev/null "$reference"
+fi
+
 # Session workloads. Names are "z" and letters, which none of the programs reserves.
 timeout_s=${BENCH_TIMEOUT:-600}
 read -r -a sizes <<<"${SESSION_SIZES:-16000 64000}"
@@ -157,7 +221,6 @@ run_once() { # program input
     fi
     awk "BEGIN{printf \"%.4f\", $end - $start}"
 }
-median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR]=$1} END{if (NR) print (NR % 2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
 
 declare -A result
 for w in chain sum independent; do

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -89,6 +90,10 @@ private:
                     return false;
                 }
             }
+            // Two operands, the common case, need no loop.
+            if (list->items.size() == 2) {
+                return emitFunction(h == plusHandler ? Op::add : Op::multiply);
+            }
             return emitFunction(h == plusHandler ? Op::sum : Op::product,
                                 static_cast<std::uint32_t>(list->items.size()));
         }
@@ -102,8 +107,19 @@ private:
             Handler handler;
             Op op;
         };
-        for (const Binary& b : {Binary{divideHandler, Op::divide}, Binary{powerHandler, Op::power},
-                                Binary{logHandler, Op::log}}) {
+        if (h == powerHandler) {
+            if (!pair(a, depth)) {
+                return false;
+            }
+            // A literal exponent 2 is the one power a multiply computes as pow does.
+            CompiledFormula::Step& exponent = out_.steps_.back();
+            if (exponent.op == Op::number && exponent.number == 2.0) {
+                out_.steps_.pop_back();
+                return emitFunction(Op::square);
+            }
+            return emitFunction(Op::power);
+        }
+        for (const Binary& b : {Binary{divideHandler, Op::divide}, Binary{logHandler, Op::log}}) {
             if (h == b.handler) {
                 return pair(a, depth) && emitFunction(b.op);
             }
@@ -151,6 +167,8 @@ std::optional<CompiledFormula> CompiledFormula::compile(Var* f, Var* x) {
         case Op::product:
             depth = depth - step.count + 1;
             break;
+        case Op::add:
+        case Op::multiply:
         case Op::subtract:
         case Op::divide:
         case Op::power:
@@ -166,126 +184,180 @@ std::optional<CompiledFormula> CompiledFormula::compile(Var* f, Var* x) {
     return formula;
 }
 
+namespace {
+
+// The library's pow(x, 2), which the compiler would otherwise turn into the multiply itself.
+double libraryPow2(double x) {
+    static volatile double two = 2.0;
+    return std::pow(x, two);
+}
+
+} // namespace
+
+double squareAsPow(double x) {
+    const double square = x * x;
+    // Within these bounds the square is a normal number and its rounding error exact.
+    if (!(std::fabs(x) >= 0x1p-500 && std::fabs(x) <= 0x1p500)) {
+        return libraryPow2(x);
+    }
+    const double error = std::fma(x, x, -square);
+    // The unit in the last place of the square, unless it is a power of two, whose lower
+    // neighbour is nearer.
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &square, sizeof bits);
+    constexpr std::uint64_t kExponent = 0x7ff0000000000000;
+    if ((bits & ~kExponent & ~(std::uint64_t{1} << 63)) == 0) {
+        return libraryPow2(x);
+    }
+    double unit = 0;
+    const std::uint64_t unitBits = bits & kExponent;
+    std::memcpy(&unit, &unitBits, sizeof unit);
+    unit *= 0x1p-52;
+    // pow is within 0.52 units of the exact square, so a square more than 1/16 of a unit from
+    // a midpoint rounds the same both ways; the few nearer ones are left to pow.
+    if (std::fabs(error) <= unit * (7.0 / 16.0)) {
+        return square;
+    }
+    return libraryPow2(x);
+}
+
 // Each step is the arithmetic of its handler, operand for operand.
 std::optional<double> CompiledFormula::evaluate() {
-    double* stack = stack_.data();
-    // The number of values on the stack.
-    std::size_t n = 0;
-    auto pop = [stack, &n] { return stack[--n]; };
-    auto top = [stack, &n]() -> double& { return stack[n - 1]; };
+    // One past the top value.
+    double* top = stack_.data();
     auto angle = [](double radians) { return radians / angleFactor; };
-    for (const Step& step : steps_) {
-        switch (step.op) {
+    const Step* const end = steps_.data() + steps_.size();
+    for (const Step* step = steps_.data(); step != end; ++step) {
+        switch (step->op) {
         case Op::number:
-            stack[n++] = step.number;
+            *top++ = step->number;
             break;
         case Op::variable: {
-            auto* real = dynCast<Real>(step.variable->value.get());
-            if (real == nullptr) {
+            Value* value = step->variable->value.get();
+            if (!isa<Real>(value)) [[unlikely]] {
                 return std::nullopt;
             }
-            stack[n++] = real->number;
+            *top++ = static_cast<Real*>(value)->number;
             break;
         }
-        case Op::sum:
+        case Op::sum: {
+            double* first = top - step->count;
+            // Without operands the handler gives a fresh Real 0; from 0.0 a sum of -0.0
+            // alone is +0.0, as there.
+            double total = 0.0;
+            for (double* p = first; p != top; ++p) {
+                total = total + *p;
+            }
+            *first = total;
+            top = first + 1;
+            break;
+        }
         case Op::product: {
-            const std::size_t first = n - step.count;
-            double total = step.op == Op::sum ? 0.0 : 1.0;
-            for (std::size_t i = first; i < n; ++i) {
-                total = step.op == Op::sum ? total + stack[i] : total * stack[i];
+            double* first = top - step->count;
+            double total = step->count == 0 ? 0.0 : 1.0;
+            for (double* p = first; p != top; ++p) {
+                total = total * *p;
             }
-            // Without operands the handlers give a fresh Real 0.
-            n = first;
-            stack[n++] = step.count == 0 ? 0.0 : total;
+            *first = total;
+            top = first + 1;
             break;
         }
+        case Op::add:
+            top[-2] = (0.0 + top[-2]) + top[-1];
+            --top;
+            break;
+        case Op::multiply:
+            // 1.0 times a number is that number, bit for bit.
+            top[-2] = top[-2] * top[-1];
+            --top;
+            break;
         case Op::negate:
-            top() = -top();
+            top[-1] = -top[-1];
             break;
-        case Op::subtract: {
-            double right = pop();
-            top() = top() - right;
+        case Op::subtract:
+            top[-2] = top[-2] - top[-1];
+            --top;
             break;
-        }
         case Op::divide: {
-            double divisor = pop();
-            if (!(divisor < 0.0 || divisor > 0.0)) {
+            const double divisor = top[-1];
+            if (!(divisor < 0.0 || divisor > 0.0)) [[unlikely]] {
                 return std::nullopt;
             }
-            top() = top() / divisor;
+            top[-2] = top[-2] / divisor;
+            --top;
             break;
         }
-        case Op::power: {
-            double exponent = pop();
-            top() = std::pow(top(), exponent);
+        case Op::power:
+            top[-2] = std::pow(top[-2], top[-1]);
+            --top;
             break;
-        }
-        case Op::log: {
-            double x = pop();
-            double base = top();
-            top() = std::log(x) / std::log(base);
+        case Op::square:
+            top[-1] = squareAsPow(top[-1]);
             break;
-        }
+        case Op::log:
+            top[-2] = std::log(top[-1]) / std::log(top[-2]);
+            --top;
+            break;
         case Op::sin:
-            top() = std::sin(angleFactor * top());
+            top[-1] = std::sin(angleFactor * top[-1]);
             break;
         case Op::cos:
-            top() = std::cos(angleFactor * top());
+            top[-1] = std::cos(angleFactor * top[-1]);
             break;
         case Op::tan:
-            top() = std::tan(angleFactor * top());
+            top[-1] = std::tan(angleFactor * top[-1]);
             break;
         case Op::csc:
-            top() = 1 / std::sin(angleFactor * top());
+            top[-1] = 1 / std::sin(angleFactor * top[-1]);
             break;
         case Op::sec:
-            top() = 1 / std::cos(angleFactor * top());
+            top[-1] = 1 / std::cos(angleFactor * top[-1]);
             break;
         case Op::cot:
-            top() = 1 / std::tan(angleFactor * top());
+            top[-1] = 1 / std::tan(angleFactor * top[-1]);
             break;
         case Op::asin:
-            top() = angle(std::asin(top()));
+            top[-1] = angle(std::asin(top[-1]));
             break;
         case Op::acos:
-            top() = angle(std::acos(top()));
+            top[-1] = angle(std::acos(top[-1]));
             break;
         case Op::atan:
-            top() = angle(std::atan(top()));
+            top[-1] = angle(std::atan(top[-1]));
             break;
         case Op::acsc:
-            top() = angle(std::asin(1 / top()));
+            top[-1] = angle(std::asin(1 / top[-1]));
             break;
         case Op::asec:
-            top() = angle(std::acos(1 / top()));
+            top[-1] = angle(std::acos(1 / top[-1]));
             break;
         case Op::acot: {
-            double x = top();
-            top() = angle(std::asin(1 / std::sqrt(x * x + 1)));
+            const double x = top[-1];
+            top[-1] = angle(std::asin(1 / std::sqrt(x * x + 1)));
             break;
         }
         case Op::exp:
-            top() = std::exp(top());
+            top[-1] = std::exp(top[-1]);
             break;
         case Op::ln:
-            top() = std::log(top());
+            top[-1] = std::log(top[-1]);
             break;
         case Op::abs: {
-            double x = top();
-            top() = x < 0 ? -x : x;
+            const double x = top[-1];
+            top[-1] = x < 0 ? -x : x;
             break;
         }
         case Op::sqrt: {
-            double x = top();
-            if (x < 0 || std::isnan(x)) {
+            const double x = top[-1];
+            if (x < 0 || std::isnan(x)) [[unlikely]] {
                 return std::nullopt;
             }
-            top() = std::sqrt(x);
+            top[-1] = std::sqrt(x);
             break;
         }
         }
     }
-    return top();
+    return top[-1];
 }
 
 bool fastScansEnabled() {

@@ -31,10 +31,15 @@ private:
         variable,
         sum,
         product,
+        // A sum or product of two.
+        add,
+        multiply,
         negate,
         subtract,
         divide,
         power,
+        // A power whose exponent is the literal 2.
+        square,
         sin,
         cos,
         tan,
@@ -66,6 +71,9 @@ private:
     std::vector<double> stack_;
     std::uint64_t temporaries_ = 0;
 };
+
+// pow(x, 2), bit for bit, by one multiply wherever that is provably the same.
+double squareAsPow(double x);
 
 // VELMORA_FAST_SCAN=0 evaluates every sample Var by Var: the test of compiled scans compares
 // the output both ways.

@@ -2,6 +2,7 @@
 
 #include "base/Interrupt.h"
 #include "base/Memory.h"
+#include "display/MathText.h"
 #include "rewrite/Derivative.h"
 #include "shell/Console.h"
 #include "shell/ErrorLog.h"
@@ -21,10 +22,9 @@ namespace {
 
 constexpr const char* kInterruptedReport = "Interrupted";
 
-void showText(Var* var) {
-    Text text;
-    var->value->toText(text);
-    writeText(text.str());
+void showText(Var* var, LineOutput output) {
+    writeText(
+        mathText(var, output == LineOutput::latex ? MathNotation::latex : MathNotation::infix));
     writeLineEnd();
 }
 
@@ -56,7 +56,7 @@ LineOutcome runNotedLine(const char* line, LineOutput output) {
                 if (output == LineOutput::pictures) {
                     showVar(result->owner);
                 } else if (!showPlotRows(result->owner)) {
-                    showText(result->owner);
+                    showText(result->owner, output);
                 }
             }
         }

@@ -10,6 +10,7 @@ namespace velmora {
 enum class LineOutput {
     pictures, // the input's picture, then the value's, each with its type label
     terse,    // the value's text alone, on one line; an error is only returned, not logged
+    latex,    // as terse, the value as a LaTeX math expression
 };
 
 struct LineOutcome {

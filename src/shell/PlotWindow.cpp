@@ -2,6 +2,7 @@
 
 #include "builtins/Plot.h"
 #include "shell/Console.h"
+#include "shell/ShowVar.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,18 +29,18 @@ PlotCells cellsFor(GlyphMode glyphs) {
 PlotFrame consoleFrame() {
     std::optional<TerminalSize> terminal;
     bool colour = false;
-    if (isatty(STDOUT_FILENO) == 1) {
+    if (outputIsTerminal()) {
         terminal = terminalSize(STDOUT_FILENO);
         const char* noColour = std::getenv("NO_COLOR");
         colour = noColour == nullptr || noColour[0] == '\0';
     }
-    return plotFrameFor(consoleGlyphMode(), terminal, terseOutput, colour);
+    return plotFrameFor(consoleGlyphMode(), terminal, terseOutput, colour, lastPictureRows());
 }
 
 } // namespace
 
 PlotFrame plotFrameFor(GlyphMode glyphs, std::optional<TerminalSize> terminal, bool terse,
-                       bool colour) {
+                       bool colour, int echoRows) {
     PlotFrame frame;
     frame.cells = cellsFor(glyphs);
     if (!terminal) {
@@ -48,7 +49,7 @@ PlotFrame plotFrameFor(GlyphMode glyphs, std::optional<TerminalSize> terminal, b
     frame.colour = colour;
     frame.columns = terminal->columns - (terse ? 1 : kPlotColumnsLeft);
     // A narrow window still gets rows enough for a curve beside its frame, labels and key.
-    frame.rows = std::min(terminal->rows - (terse ? 2 : kPlotRowsLeft),
+    frame.rows = std::min(terminal->rows - (terse ? 2 : kPlotRowsLeft + echoRows),
                           std::max(frame.columns / 3, kPlotRowsAtLeast));
     return frame;
 }

@@ -8,7 +8,14 @@ namespace velmora {
 
 namespace {
 
-enum LongOnly : int { glyphsOption = 256, helpOption, versionOption, noWarningsOption };
+enum LongOnly : int {
+    glyphsOption = 256,
+    helpOption,
+    versionOption,
+    noWarningsOption,
+    digitsOption,
+    latexOption,
+};
 
 const option kLongOptions[] = {
     {"eval", required_argument, nullptr, 'e'},
@@ -16,6 +23,8 @@ const option kLongOptions[] = {
     {"terse", no_argument, nullptr, 't'},
     {"glyphs", required_argument, nullptr, glyphsOption},
     {"no-warnings", no_argument, nullptr, noWarningsOption},
+    {"digits", required_argument, nullptr, digitsOption},
+    {"latex", no_argument, nullptr, latexOption},
     {"help", no_argument, nullptr, helpOption},
     {"version", no_argument, nullptr, versionOption},
     {nullptr, 0, nullptr, 0},
@@ -69,10 +78,14 @@ std::string usageText() {
            "Options:\n"
            "  -e, --eval=EXPR    run EXPR as a typed line; repeatable\n"
            "  -q, --quiet        no banner and no exit statistics\n"
-           "  -t, --terse        only each line's value, as one line of text; an error goes\n"
+           "  -t, --terse        only each line's value, as one line of text that reads\n"
+           "                     back as the same value (15 digits); an error goes\n"
            "                     to standard error as its report line after the source and\n"
            "                     the line number (\"velmora: -e 2: \", \"velmora: FILE:3: \");\n"
            "                     implies --quiet\n"
+           "      --latex        as --terse, each value as a LaTeX math expression\n"
+           "      --digits=N     numbers rounded to N significant digits (1 to 17), in\n"
+           "                     pictures and in terse text (15 there without it)\n"
            "      --glyphs=MODE  how pictures draw their lines, as VELMORA_GLYPHS does\n"
            "      --no-warnings  no warning on standard error for what a line drops\n"
            "                     without an error (characters the language does not\n"
@@ -87,8 +100,8 @@ std::string usageText() {
            "Environment:\n"
            "  VELMORA_GLYPHS   how pictures draw their lines: cp437 (the code page's\n"
            "                   bytes), utf8 (box-drawing characters) or ascii (| - +).\n"
-           "                   Without it, a terminal with a UTF-8 locale gets utf8 and\n"
-           "                   anything else cp437.\n"
+           "                   Without it, a terminal with a UTF-8 locale gets utf8,\n"
+           "                   another terminal ascii, and files and pipes cp437.\n"
            "  VELMORA_HISTORY  a file that keeps the lines typed at a terminal across runs\n"
            "                   (the last 1000); without it no history is saved.\n"
            "\n"
@@ -144,6 +157,23 @@ FlagOutcome handleFlags(std::span<const char* const> arguments) {
                 return usageError("unknown glyphs '" + std::string(optarg) +
                                   "' (expected cp437, utf8 or ascii)");
             }
+            break;
+        case digitsOption: {
+            const std::string text = optarg;
+            int digits = 0;
+            for (char ch : text) {
+                digits = ch >= '0' && ch <= '9' && digits < 100 ? digits * 10 + (ch - '0') : 100;
+            }
+            if (text.empty() || digits < 1 || digits > 17) {
+                return usageError("digits '" + text + "' (expected a whole number from 1 to 17)");
+            }
+            options.digits = digits;
+            break;
+        }
+        case latexOption:
+            options.latex = true;
+            options.terse = true;
+            options.quiet = true;
             break;
         case noWarningsOption:
             options.warnings = false;

@@ -24,6 +24,11 @@ struct RunOptions {
     std::vector<Source> sources;
     bool quiet = false;
     bool terse = false;
+    // With terse: each value as a LaTeX math expression.
+    bool latex = false;
+    // Significant digits of every number shown, 1 to 17; 0 keeps the pictures' own format and
+    // 15 digits in terse text.
+    int digits = 0;
     // Warnings on standard error for what a line drops without an error.
     bool warnings = true;
     std::optional<GlyphMode> glyphs;

@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace velmora {
 
 int fractionDigits = kDefaultFractionDigits;
+int significantDigits = 0;
 
 double powerOfTen(int n) {
     double value = 1;
@@ -125,6 +127,84 @@ std::string formatScientific(double x) {
 
 } // namespace
 
+DecimalForm decimalForm(double x, int digits) {
+    DecimalForm form;
+    if (x == 0) {
+        form.digits = "0";
+        form.exponent = 1;
+        return form;
+    }
+    form.negative = x < 0;
+    const double magnitude = x < 0 ? -x : x;
+    // The C library rounds the exact binary value correctly: "d.ddde+NN".
+    char text[64];
+    if (digits < 1) {
+        // The fewest digits that a correctly rounding reader turns back into the same double.
+        for (digits = 15; digits < kMostSignificantDigits; ++digits) {
+            std::snprintf(text, sizeof text, "%.*e", digits - 1, magnitude);
+            if (std::strtod(text, nullptr) == magnitude) {
+                break;
+            }
+        }
+    }
+    digits = digits > kMostSignificantDigits ? kMostSignificantDigits : digits;
+    std::snprintf(text, sizeof text, "%.*e", digits - 1, magnitude);
+    const char* mark = std::strchr(text, 'e');
+    for (const char* p = text; p != mark; ++p) {
+        if (*p != '.') {
+            form.digits += *p;
+        }
+    }
+    form.exponent = std::atoi(mark + 1) + 1;
+    while (form.digits.size() > 1 && form.digits.back() == '0') {
+        form.digits.pop_back();
+    }
+    return form;
+}
+
+bool isPlainDecimal(const DecimalForm& form) {
+    return form.digits == "0" || (form.exponent > -10 && form.exponent <= 21);
+}
+
+std::string plainDecimal(const DecimalForm& form) {
+    const auto count = static_cast<int>(form.digits.size());
+    if (form.exponent <= 0) {
+        return "0." + std::string(static_cast<std::size_t>(-form.exponent), '0') + form.digits;
+    }
+    if (form.exponent >= count) {
+        return form.digits + std::string(static_cast<std::size_t>(form.exponent - count), '0');
+    }
+    const auto point = static_cast<std::size_t>(form.exponent);
+    return form.digits.substr(0, point) + "." + form.digits.substr(point);
+}
+
+std::string mantissaText(const DecimalForm& form) {
+    if (form.digits.size() == 1) {
+        return form.digits;
+    }
+    return form.digits.substr(0, 1) + "." + form.digits.substr(1);
+}
+
+namespace {
+
+// Chosen digits in pictures and strings: plain decimal, or the mantissa with e+NN as the seed
+// writes its largest numbers.
+void formatSignificantInto(double x, std::string& out) {
+    const DecimalForm form = decimalForm(x, significantDigits);
+    out.assign(form.negative ? "-" : "");
+    if (isPlainDecimal(form)) {
+        out += plainDecimal(form);
+        return;
+    }
+    out += mantissaText(form);
+    char exponent[16];
+    const int e = form.exponent - 1;
+    std::snprintf(exponent, sizeof exponent, "e%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
+    out += exponent;
+}
+
+} // namespace
+
 std::string formatReal(double x) {
     std::string out;
     formatRealInto(x, out);
@@ -138,6 +218,10 @@ void formatRealInto(double x, std::string& out) {
     }
     if (std::isinf(x)) {
         out.assign(x > 0 ? "inf" : "-inf");
+        return;
+    }
+    if (significantDigits > 0) {
+        formatSignificantInto(x, out);
         return;
     }
     out.clear();

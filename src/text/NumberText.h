@@ -17,6 +17,27 @@ bool isNumberText(const char* s);
 double parseReal(const char* s);
 void reverseRange(char* buf, int len);
 std::string formatInt(long long n);
+// Significant digits of number text when chosen (--digits), 0 for the seed's truncated form.
+extern int significantDigits;
+inline constexpr int kMostSignificantDigits = 17;
+
+// A finite number rounded to a count of significant digits (below 1: the fewest, from 15 up, that
+// read back as the same double): value = 0.d1d2... * 10^exponent,
+// read as d1.d2... * 10^(exponent - 1). Trailing zeros are dropped; zero is the digit "0".
+struct DecimalForm {
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+};
+DecimalForm decimalForm(double x, int digits);
+// Whether the form is written as plain decimal: from 1e-10 up to below 1e21, where the digits
+// read back without piling up the error of long runs of zeros.
+bool isPlainDecimal(const DecimalForm& form);
+// The plain decimal text, without the sign.
+std::string plainDecimal(const DecimalForm& form);
+// The digits as d or d.ddd, without the sign, for a mantissa beside a power of ten.
+std::string mantissaText(const DecimalForm& form);
+
 // Display text: fraction digits truncated, never rounded.
 std::string formatReal(double x);
 // The same text, written over out, whose storage is reused.

@@ -37,12 +37,14 @@ void Container::copyInto(Var* target) {
     }
     DepthGuard guard;
     // The copy is complete before the target's value is replaced, so a target that lies inside
-    // the source is copied as it was, not as it becomes.
-    std::vector<Var*> source = items;
+    // the source is copied as it was, not as it becomes. Copying only makes fresh Vars, so the
+    // items do not change meanwhile (and are read by index all the same).
     std::unique_ptr<Value> made = Var::makeValue(kind);
     auto* copy = static_cast<Container*>(made.get());
-    for (Var* item : source) {
+    copy->items.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
         pollInterrupt();
+        Var* item = items[i];
         if (item->isNamed()) {
             copy->append(item);
             continue;

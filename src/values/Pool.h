@@ -6,8 +6,11 @@
 namespace velmora {
 
 // Recycles the memory of one small, frequently made type: a numeric scan makes and frees a few
-// Vars and Reals per sample, millions of times. Single-threaded, as the whole value model. The
-// sanitizer build allocates plainly, so that a use after free is still caught.
+// Vars and Reals per sample, millions of times, and a big formula is copied, rewritten and
+// collected node by node. Blocks are carved from slabs of a few KiB, so a node costs neither a
+// call into the heap nor the heap's header; like freed nodes, slabs are kept for reuse.
+// Single-threaded, as the whole value model. The sanitizer build allocates plainly, so that a
+// use after free is still caught.
 template <std::size_t Size> class Pool {
 public:
     static void* allocate() {
@@ -15,7 +18,7 @@ public:
         return ::operator new(Size);
 #else
         if (free_ == nullptr) {
-            return ::operator new(Size < sizeof(Node) ? sizeof(Node) : Size);
+            refill();
         }
         Node* node = free_;
         free_ = node->next;
@@ -27,9 +30,7 @@ public:
 #if defined(VELMORA_PLAIN_ALLOCATION)
         ::operator delete(p);
 #else
-        auto* node = static_cast<Node*>(p);
-        node->next = free_;
-        free_ = node;
+        free_ = new (p) Node{free_};
 #endif
     }
 
@@ -37,6 +38,21 @@ private:
     struct Node {
         Node* next;
     };
+    // Blocks keep the alignment that the heap would give them.
+    static constexpr std::size_t kAlign = alignof(std::max_align_t);
+    static constexpr std::size_t kBlock =
+        ((Size < sizeof(Node) ? sizeof(Node) : Size) + kAlign - 1) / kAlign * kAlign;
+    static constexpr std::size_t kSlabBlocks = kBlock >= 4096 ? 1 : 4096 / kBlock;
+
+    // A new slab's blocks go on the free list in address order. A slab is never given back:
+    // the memory of freed nodes never was either.
+    static void refill() {
+        auto* slab = static_cast<unsigned char*>(::operator new(kBlock* kSlabBlocks));
+        for (std::size_t i = kSlabBlocks; i-- > 0;) {
+            free_ = new (slab + i * kBlock) Node{free_};
+        }
+    }
+
     static inline Node* free_ = nullptr;
 };
 

@@ -12,6 +12,7 @@ TEST(PlotWindowTest, FrameFollowsTheTerminal) {
         std::optional<TerminalSize> terminal;
         bool terse;
         PlotFrame expect;
+        int echoRows = 1;
     };
     const Row rows[] = {
         // Elsewhere the same frame on every machine, and no colours.
@@ -36,6 +37,13 @@ TEST(PlotWindowTest, FrameFollowsTheTerminal) {
          false,
          {27, 12, PlotCells::marks, true}},
         {"40 x 15", GlyphMode::ascii, TerminalSize{40, 15}, false, {27, 8, PlotCells::marks, true}},
+        // A taller echo, such as that of plot(1/x, x, -1, 1), takes rows of its own.
+        {"100 x 24, echo of 3",
+         GlyphMode::utf8,
+         TerminalSize{100, 24},
+         false,
+         {87, 15, PlotCells::braille, true},
+         3},
         {"terse 80 x 24",
          GlyphMode::cp437,
          TerminalSize{80, 24},
@@ -44,7 +52,8 @@ TEST(PlotWindowTest, FrameFollowsTheTerminal) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const PlotFrame frame = plotFrameFor(row.glyphs, row.terminal, row.terse, true);
+        const PlotFrame frame =
+            plotFrameFor(row.glyphs, row.terminal, row.terse, true, row.echoRows);
         EXPECT_EQ(frame.columns, row.expect.columns);
         EXPECT_EQ(frame.rows, row.expect.rows);
         EXPECT_EQ(frame.cells, row.expect.cells);

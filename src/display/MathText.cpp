@@ -1,0 +1,425 @@
+#include "display/MathText.h"
+
+#include "text/NumberText.h"
+#include "values/Container.h"
+#include "values/DepthGuard.h"
+#include "values/Exp.h"
+#include "values/FunctionEntry.h"
+#include "values/Real.h"
+#include "values/String.h"
+#include "values/Var.h"
+
+#include <array>
+#include <cmath>
+#include <string_view>
+#include <utility>
+
+namespace velmora {
+
+namespace {
+
+constexpr int kDefaultDigits = 15;
+// Binds tighter than any operator: a name, a number, a bracketed or called text.
+constexpr int kAtom = 1000;
+
+// A written operand: its text, how tightly its outermost operator binds, and whether it starts
+// with a minus. The language reads a minus as a negation only at the start of a line and after
+// "(" or ","; after an operator it is a second operator, so such a text needs brackets there.
+struct Piece {
+    std::string text;
+    int binding = kAtom;
+    bool leadingMinus = false;
+    // The whole text is a minus and what follows it, whose value the minus negates exactly.
+    bool negative = false;
+};
+
+struct LatexName {
+    std::string_view name;
+    std::string_view latex;
+};
+
+// Functions with a LaTeX command of their own; the rest are \operatorname.
+constexpr std::array<LatexName, 14> kLatexFunctions{{
+    {"sin", "\\sin"},
+    {"cos", "\\cos"},
+    {"tan", "\\tan"},
+    {"csc", "\\csc"},
+    {"sec", "\\sec"},
+    {"cot", "\\cot"},
+    {"asin", "\\arcsin"},
+    {"acos", "\\arccos"},
+    {"atan", "\\arctan"},
+    {"ln", "\\ln"},
+    {"exp", "\\exp"},
+    {"log", "\\log"},
+    {"acot", "\\operatorname{arccot}"},
+    {"acsc", "\\operatorname{arccsc}"},
+}};
+
+constexpr std::array<LatexName, 10> kLatexOperators{{
+    {"*", " \\cdot "},
+    {"==", " = "},
+    {"!=", " \\neq "},
+    {"<=", " \\leq "},
+    {">=", " \\geq "},
+    {"<<", " \\leftarrow "},
+    {">>", " \\rightarrow "},
+    {"<", " < "},
+    {">", " > "},
+    {"=", " = "},
+}};
+
+constexpr std::array<std::string_view, 16> kGreek{
+    "alpha",  "beta", "gamma", "delta", "epsilon", "zeta",  "eta",   "theta",
+    "lambda", "mu",   "nu",    "xi",    "pi",      "sigma", "omega", "phi",
+};
+
+std::string_view lookUp(std::string_view name, const auto& table) {
+    for (const LatexName& row : table) {
+        if (row.name == name) {
+            return row.latex;
+        }
+    }
+    return {};
+}
+
+bool isNegation(Exp* node) {
+    return node->function != nullptr && node->function->name.equals("-") &&
+           !isa<List>(node->argument != nullptr ? node->argument->value.get() : nullptr);
+}
+
+class Writer {
+public:
+    Writer(MathNotation notation, int digits)
+        : latex_(notation == MathNotation::latex), chosen_(digits > 0),
+          digits_(digits > 0 ? digits : kDefaultDigits) {}
+
+    std::string top(Var* var) {
+        Value* value = var->value.get();
+        if (auto* str = dynCast<String>(value)) {
+            return latex_ ? "\\text{" + latexEscaped(str->text.str()) + "}" : str->text.str();
+        }
+        return of(value).text;
+    }
+
+private:
+    Piece operand(Var* var) {
+        if (var == nullptr) {
+            return {};
+        }
+        if (var->isNamed()) {
+            return {name(var->name.str())};
+        }
+        return of(var->value.get());
+    }
+
+    Piece of(Value* value) {
+        DepthGuard guard;
+        if (value == nullptr) {
+            return {};
+        }
+        switch (value->kind) {
+        case ValueKind::real:
+            return number(cast<Real>(value)->number);
+        case ValueKind::string:
+            return {quoted(cast<String>(value)->text.str())};
+        case ValueKind::list:
+            return sequence(cast<List>(value), false);
+        case ValueKind::vec:
+            return sequence(cast<Vec>(value), true);
+        case ValueKind::exp: {
+            ++formulas_;
+            Piece piece = expression(cast<Exp>(value));
+            --formulas_;
+            return piece;
+        }
+        default:
+            break;
+        }
+        // A kind with no notation of its own keeps its own text.
+        Text text;
+        value->toText(text);
+        return {text.str()};
+    }
+
+    std::string name(const std::string& text) const {
+        if (!latex_) {
+            return text;
+        }
+        for (std::string_view greek : kGreek) {
+            if (greek == text) {
+                return "\\" + text;
+            }
+        }
+        if (text.size() == 1) {
+            return text;
+        }
+        return "\\mathrm{" + latexEscaped(text) + "}";
+    }
+
+    // Numbers of a formula keep every digit they need, unless digits were chosen, so that the
+    // text computes what the formula computes; a value on its own is rounded.
+    Piece number(double x) const { return numberWith(x, formulas_ > 0 && !chosen_ ? 0 : digits_); }
+
+    Piece numberWith(double x, int digits) const {
+        if (std::isnan(x)) {
+            return {latex_ ? "\\mathrm{NaN}" : "nan"};
+        }
+        if (std::isinf(x)) {
+            const char* infinity = latex_ ? "\\infty" : "inf";
+            return x > 0 ? Piece{infinity}
+                         : Piece{std::string("-") + infinity, precedence::sum, true, true};
+        }
+        const DecimalForm form = decimalForm(x, digits);
+        const std::string sign = form.negative ? "-" : "";
+        if (isPlainDecimal(form)) {
+            return {sign + plainDecimal(form), form.negative ? precedence::sum : kAtom,
+                    form.negative, form.negative};
+        }
+        const int exponent = form.exponent - 1;
+        const std::string power = std::to_string(exponent);
+        if (latex_) {
+            return {sign + mantissaText(form) + " \\cdot 10^{" + power + "}", precedence::product,
+                    form.negative, form.negative};
+        }
+        // 10^-3 would read "-" as a second operator.
+        return {sign + mantissaText(form) + "*10^" + (exponent < 0 ? "(" + power + ")" : power),
+                precedence::product, form.negative, form.negative};
+    }
+
+    std::string quoted(const std::string& text) const {
+        if (latex_) {
+            return "\\text{``" + latexEscaped(text) + "''}";
+        }
+        std::string out = "\"";
+        for (char ch : text) {
+            switch (ch) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += ch;
+                break;
+            }
+        }
+        return out + "\"";
+    }
+
+    static std::string latexEscaped(const std::string& text) {
+        std::string out;
+        for (char ch : text) {
+            switch (ch) {
+            case '\\':
+                out += "\\textbackslash{}";
+                break;
+            case '{':
+            case '}':
+            case '_':
+            case '&':
+            case '%':
+            case '$':
+            case '#':
+                out += '\\';
+                out += ch;
+                break;
+            case '^':
+                out += "\\^{}";
+                break;
+            case '~':
+                out += "\\~{}";
+                break;
+            default:
+                out += ch;
+                break;
+            }
+        }
+        return out;
+    }
+
+    std::string bracketed(const std::string& text) const {
+        return latex_ ? "\\left(" + text + "\\right)" : "(" + text + ")";
+    }
+
+    std::string items(const std::vector<Var*>& vars, std::string_view separator, bool guardFirst) {
+        std::string out;
+        bool first = true;
+        for (Var* item : vars) {
+            Piece piece = operand(item);
+            if (!first) {
+                out += separator;
+            } else if (guardFirst && piece.leadingMinus) {
+                // "[" is no bracket to the language when it looks for a negation.
+                piece.text = bracketed(piece.text);
+            }
+            out += piece.text;
+            first = false;
+        }
+        return out;
+    }
+
+    Piece sequence(Container* container, bool vec) {
+        if (latex_) {
+            if (vec) {
+                return {"\\begin{pmatrix}" + items(container->items, " & ", false) +
+                        "\\end{pmatrix}"};
+            }
+            return {"\\left(" + items(container->items, ", ", false) + "\\right)"};
+        }
+        if (vec) {
+            return {"[" + items(container->items, ", ", true) + "]"};
+        }
+        // One item in brackets reads back as that item, not as a list of it.
+        if (container->count() == 1) {
+            return {"tolist(" + items(container->items, ", ", false) + ")"};
+        }
+        return {"(" + items(container->items, ", ", false) + ")"};
+    }
+
+    // The operands of a node: the items of its own list, or its one argument.
+    static std::vector<Var*> argumentsOf(Exp* node) {
+        Var* argument = node->argument;
+        if (argument == nullptr) {
+            return {};
+        }
+        if (!argument->isNamed()) {
+            if (auto* list = dynCast<List>(argument->value.get())) {
+                return list->items;
+            }
+        }
+        return {argument};
+    }
+
+    std::string placed(Piece piece, bool bracket) const {
+        return bracket ? bracketed(piece.text) : std::move(piece.text);
+    }
+
+    Piece expression(Exp* node) {
+        FunctionEntry* function = node->function;
+        if (function == nullptr) {
+            return operand(node->argument);
+        }
+        const std::string& fname = function->name.str();
+        if (node->argument == nullptr) {
+            return {name(fname)};
+        }
+        if (isNegation(node)) {
+            Piece inner = operand(node->argument);
+            const bool bracket = inner.binding <= precedence::sum || inner.leadingMinus;
+            return {"-" + placed(std::move(inner), bracket), precedence::sum, true, true};
+        }
+        const bool infix = (function->flags & kFlagPrefix) == 0;
+        auto* list =
+            node->argument->isNamed() ? nullptr : dynCast<List>(node->argument->value.get());
+        if (infix && list != nullptr && (list->count() == 2 || fname == "+" || fname == "*")) {
+            return infixNode(fname, function->precedence, list->items);
+        }
+        return call(fname, function->precedence, argumentsOf(node));
+    }
+
+    Piece infixNode(const std::string& fname, int binding, const std::vector<Var*>& operands) {
+        if (operands.empty()) {
+            return {fname == "*" ? "1" : "0"};
+        }
+        if (operands.size() == 1) {
+            return operand(operands[0]);
+        }
+        if (latex_ && fname == "/") {
+            return {"\\frac{" + operand(operands[0]).text + "}{" + operand(operands[1]).text + "}",
+                    precedence::power - 1};
+        }
+        if (latex_ && fname == "^") {
+            Piece base = operand(operands[0]);
+            const bool bracket = base.binding <= precedence::power || base.leadingMinus;
+            return {placed(std::move(base), bracket) + "^{" + operand(operands[1]).text + "}",
+                    precedence::power};
+        }
+        std::string separator = " " + fname + " ";
+        if (fname == "^" || fname == ".") {
+            separator = fname;
+        }
+        if (latex_) {
+            if (std::string_view op = lookUp(fname, kLatexOperators); !op.empty()) {
+                separator = op;
+            }
+        }
+        // Every operator groups from the left: a left operand needs brackets only when it binds
+        // more loosely, a right one also when it binds as tightly.
+        Piece first = operand(operands[0]);
+        // (-a) * b and -(a * b) are the same number to the last bit, and so are the quotients:
+        // a leading minus may stay outside.
+        const bool signFree = (fname == "*" || fname == "/") && first.leadingMinus &&
+                              first.binding == precedence::sum;
+        const bool bracketFirst = first.binding < binding && !signFree;
+        Piece out{placed(first, bracketFirst), binding, !bracketFirst && first.leadingMinus,
+                  signFree && first.negative};
+        for (std::size_t i = 1; i < operands.size(); ++i) {
+            Piece next = operand(operands[i]);
+            if (fname == "+" && next.negative) {
+                // x + -y is x - y to the last bit; the minus stands in for the plus.
+                out.text += " - " + next.text.substr(1);
+                continue;
+            }
+            const bool bracket = next.binding <= binding || next.leadingMinus;
+            out.text += separator + placed(std::move(next), bracket);
+        }
+        return out;
+    }
+
+    Piece call(const std::string& fname, int binding, const std::vector<Var*>& arguments) {
+        if (fname == "__MAKEVEC__") {
+            if (latex_) {
+                return {"\\begin{pmatrix}" + items(arguments, " & ", false) + "\\end{pmatrix}"};
+            }
+            return {"[" + items(arguments, ", ", true) + "]"};
+        }
+        if (!latex_) {
+            return {fname + "(" + items(arguments, ", ", false) + ")", binding};
+        }
+        if (fname == "sqrt" && arguments.size() == 1) {
+            return {"\\sqrt{" + operand(arguments[0]).text + "}"};
+        }
+        if (fname == "abs" && arguments.size() == 1) {
+            return {"\\left|" + operand(arguments[0]).text + "\\right|"};
+        }
+        if (fname == "log" && arguments.size() == 2) {
+            return {"\\log_{" + operand(arguments[0]).text + "}\\left(" +
+                        operand(arguments[1]).text + "\\right)",
+                    precedence::function};
+        }
+        if ((fname == "der" || fname == "DER") && arguments.size() == 2) {
+            return {"\\frac{d}{d" + operand(arguments[1]).text + "}\\left(" +
+                        operand(arguments[0]).text + "\\right)",
+                    precedence::function};
+        }
+        std::string command(lookUp(fname, kLatexFunctions));
+        if (command.empty()) {
+            command = "\\operatorname{" + latexEscaped(fname) + "}";
+        }
+        return {command + "\\left(" + items(arguments, ", ", false) + "\\right)",
+                precedence::function};
+    }
+
+    bool latex_;
+    bool chosen_;
+    int digits_;
+    // How many formulas enclose the value being written.
+    int formulas_ = 0;
+};
+
+} // namespace
+
+std::string mathText(Var* var, MathNotation notation) {
+    Writer writer(notation, significantDigits);
+    return writer.top(var);
+}
+
+} // namespace velmora
