@@ -364,6 +364,9 @@ std::optional<double> CompiledFormula::evaluate() {
             top[-1] = std::sqrt(x);
             break;
         }
+        default:
+            // Every step is one of the above: the compiler writes no others.
+            __builtin_unreachable();
         }
     }
     return top[-1];
