@@ -25,16 +25,16 @@ bool collectingNotes() {
     return current != nullptr;
 }
 
-void addNote(NoteKind kind, std::string item) {
+void addNote(NoteKind kind, std::string item, std::string hint) {
     if (current == nullptr) {
         return;
     }
     std::vector<Note>& notes = current->notes_;
     const bool seen = std::any_of(notes.begin(), notes.end(), [&](const Note& note) {
-        return note.kind == kind && note.item == item;
+        return note.kind == kind && note.item == item && note.hint == hint;
     });
     if (!seen) {
-        notes.push_back({kind, std::move(item)});
+        notes.push_back({kind, std::move(item), std::move(hint)});
     }
 }
 

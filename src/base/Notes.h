@@ -18,6 +18,8 @@ struct Note {
     NoteKind kind;
     // One item, such as "'%' at column 3"; the dialogue joins the items of one kind.
     std::string item;
+    // Why it was dropped, shown once for items side by side that share it.
+    std::string hint;
 };
 
 // Collects the notes of one line while it lives; outside it noting does nothing (rule texts at
@@ -33,7 +35,7 @@ public:
     const std::vector<Note>& notes() const { return notes_; }
 
 private:
-    friend void addNote(NoteKind kind, std::string item);
+    friend void addNote(NoteKind kind, std::string item, std::string hint);
     friend bool takeCompileTurn();
     std::vector<Note> notes_;
     bool outer_ = false;
@@ -41,7 +43,7 @@ private:
 };
 
 bool collectingNotes();
-void addNote(NoteKind kind, std::string item);
+void addNote(NoteKind kind, std::string item, std::string hint = {});
 // True once per scope, for the compile of the line itself; the texts an evaluation compiles
 // later (a string's own text, eval) would be noted against columns of another text.
 bool takeCompileTurn();

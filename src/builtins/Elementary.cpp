@@ -147,7 +147,7 @@ void noteSkippedWord(Var* item) {
     }
     Text text;
     item->value->toText(text);
-    addNote(NoteKind::skippedWords, "\"" + text.str() + "\" (not a bare word)");
+    addNote(NoteKind::skippedWords, "\"" + text.str() + "\"", "not a bare word");
 }
 
 } // namespace

@@ -430,9 +430,8 @@ void Compiler::noteDropped(std::string_view line) const {
         if (endsExpression && f.expression < last) {
             const std::string_view text =
                 trimmed(line.substr(f.span.begin, f.span.end - f.span.begin));
-            addNote(NoteKind::droppedOperands,
-                    "\"" + std::string(text) +
-                        "\" before \";\" (only the last expression of a line gives its value)");
+            addNote(NoteKind::droppedOperands, "\"" + std::string(text) + "\" before \";\"",
+                    "only the last expression of a line gives its value");
         } else {
             beside.push_back(f.span);
         }
@@ -453,8 +452,8 @@ void Compiler::noteDropped(std::string_view line) const {
         if (text.empty()) {
             continue;
         }
-        addNote(NoteKind::droppedOperands,
-                "\"" + std::string(text) + "\" (" + droppedHint(line, span) + ")");
+        addNote(NoteKind::droppedOperands, "\"" + std::string(text) + "\"",
+                droppedHint(line, span));
     }
 }
 

@@ -447,7 +447,8 @@ std::vector<std::string> plotRows(const Plot& plot) {
     const double xSpan = plot.to - plot.from;
     const double ySpan = range.top - range.bottom;
     auto dotX = [&](double x) { return (x - plot.from) / xSpan * (dotColumns - 1); };
-    auto dotY = [&](double y) { return (range.top - y) / ySpan * dotRows - 0.5; };
+    // The top of the range is the middle of the first dot row, the bottom that of the last.
+    auto dotY = [&](double y) { return (range.top - y) / ySpan * (dotRows - 1); };
     auto cellColumn = [&](double x) { return dotIndex(dotX(x), dotColumns) / frame.dotsAcross(); };
     auto cellRow = [&](double y) { return dotIndex(dotY(y), dotRows) / frame.dotsDown(); };
 

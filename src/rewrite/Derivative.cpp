@@ -2,12 +2,14 @@
 
 #include "base/Error.h"
 #include "base/Interrupt.h"
+#include "builtins/Settings.h"
 #include "compiler/FunctionRegistry.h"
 #include "rewrite/Rule.h"
 #include "rewrite/Simplify.h"
 #include "values/Arguments.h"
 #include "values/Container.h"
 #include "values/Exp.h"
+#include "values/Real.h"
 #include "values/Var.h"
 #include "values/VarTable.h"
 
@@ -166,6 +168,35 @@ bool isConstantPart(Var* v) {
     return once.isConstant(v);
 }
 
+FunctionEntry* expEntry = nullptr;
+FunctionEntry* sqrtEntry = nullptr;
+
+// exp and sqrt have no rule text: patterns would add Vars to the table at start-up.
+// exp(U)' = exp(U) U', sqrt(U)' = U' / (2 sqrt U); none for anything else.
+Var* derOfExpOrSqrt(Var* f, Var* x) {
+    Exp* call = dynCast<Exp>(f->value.get());
+    if (call == nullptr || call->argument == nullptr ||
+        (call->function != expEntry && call->function != sqrtEntry)) {
+        return nullptr;
+    }
+    Var* operand = call->argument;
+    Exp* again = newHiddenExp();
+    again->function = call->function;
+    again->argument = operand;
+    Var* result = nullptr;
+    if (call->function == expEntry) {
+        List* factors = newCall(rememberedEntries().times, result);
+        factors->append(again->owner);
+        factors->append(makeDer(operand, x));
+        return result;
+    }
+    Var* denominator = nullptr;
+    List* factors = newCall(rememberedEntries().times, denominator);
+    factors->append(newRealVar(2.0));
+    factors->append(again->owner);
+    return makeCall(rememberedEntries().divide, makeDer(operand, x), denominator);
+}
+
 // derRules, tried in this order. Each matches the argument list (f, x); X is the variable of
 // differentiation. "der(U,X)" in a replacement is expanded afterwards by the walk.
 const RuleRow kDerRules[] = {
@@ -174,25 +205,29 @@ const RuleRow kDerRules[] = {
     {"(Vec V, X)", nullptr, derOfVector},     // [a, b, ..]'    ->  [a', b', ..]
     {"(/(U,V),X)", "/(-(*(der(U,X),V),*(U,der(V,X))),^(V,2))", nullptr}, // (U'V - UV') / V^2
     {"(-U,X)", nullptr, derOfMinus},                                     // -U' or U' - V'
-    {"(sin U,X)", "*(der(U,X),cos U)", nullptr},                         // U' cos U
-    {"(cos U,X)", "*( - der(U,X), sin U)", nullptr},                     // -U' sin U
-    {"(tan U,X)", "*(der(U,X),^(sec U,2))", nullptr},                    // U' sec^2 U
-    {"(csc U,X)", "*(- der(U,X), csc U, cot U)", nullptr},               // -U' csc U cot U
-    {"(sec U,X)", "*(der(U,X), sec U, tan U)", nullptr},                 // U' sec U tan U
-    {"(cot U,X)", "*(- der(U,X), ^(csc U,2))", nullptr},                 // -U' csc^2 U
-    {"(Real U,X)", "0", nullptr},                                        // number' = 0
-    {"(^(U,E),X)", nullptr, derOfPower},                                 // (U^E)'
-    {"(abs U,X)", "*(/(U,abs U),der(U,X))", nullptr},                    // U / |U| U'
-    {"(ln U,X)", "/(der(U,X),U)", nullptr},                              // U' / U
-    {"(log(B,U),X)", nullptr, derOfLog},                                 // (log_B U)'
-    {"(asin U,X)", "*(/(1,sqrt -(1,^(U,2))),der(U,X))", nullptr},        // U' / sqrt(1 - U^2)
-    {"(acos U,X)", "*(/(- 1,sqrt -(1,^(U,2))),der(U,X))", nullptr},      // -U' / sqrt(1 - U^2)
-    {"(atan U,X)", "*(/(1,+(1,^(U,2))),der(U,X))", nullptr},             // U' / (1 + U^2)
-    {"(acot U,X)", "*(/(-1,+(1,^(U,2))),der(U,X))", nullptr},            // -U' / (1 + U^2)
+    // The angle functions in degrees mode take or give degrees: their formulas carry the
+    // factor of the mode in force, pi / 180 or its inverse.
+    {"(sin U,X)", "*(der(U,X),cos U)", derOfAngle},                           // U' cos U
+    {"(cos U,X)", "*( - der(U,X), sin U)", derOfAngle},                       // -U' sin U
+    {"(tan U,X)", "*(der(U,X),^(sec U,2))", derOfAngle},                      // U' sec^2 U
+    {"(csc U,X)", "*(- der(U,X), csc U, cot U)", derOfAngle},                 // -U' csc U cot U
+    {"(sec U,X)", "*(der(U,X), sec U, tan U)", derOfAngle},                   // U' sec U tan U
+    {"(cot U,X)", "*(- der(U,X), ^(csc U,2))", derOfAngle},                   // -U' csc^2 U
+    {"(Real U,X)", "0", nullptr},                                             // number' = 0
+    {"(^(U,E),X)", nullptr, derOfPower},                                      // (U^E)'
+    {"(abs U,X)", "*(/(U,abs U),der(U,X))", nullptr},                         // U / |U| U'
+    {"(ln U,X)", "/(der(U,X),U)", nullptr},                                   // U' / U
+    {"(log(B,U),X)", nullptr, derOfLog},                                      // (log_B U)'
+    {"(asin U,X)", "*(/(1,sqrt -(1,^(U,2))),der(U,X))", derOfInverseAngle},   // U' / sqrt(1 - U^2)
+    {"(acos U,X)", "*(/(- 1,sqrt -(1,^(U,2))),der(U,X))", derOfInverseAngle}, // -U' / sqrt(1 - U^2)
+    {"(atan U,X)", "*(/(1,+(1,^(U,2))),der(U,X))", derOfInverseAngle},        // U' / (1 + U^2)
+    // acot is asin(1 / sqrt(U^2 + 1)), even, with values in [0, pi/2]: -U' U / (|U| (1 + U^2)),
+    // the sign of U as a factor of its own, so that U is not negated where it is shared.
+    {"(acot U,X)", "*(/(-1,+(1,^(U,2))),/(U,abs U),der(U,X))", derOfInverseAngle},
     // U' / (|U| sqrt(U^2 - 1)) and its negation. The secant pair takes sqrt(U^2 - 1): with
     // sqrt(1 - U^2) the result would be no number on the whole domain |U| >= 1.
-    {"(asec U,X)", "*(/(1,*(abs U,sqrt -(^(U,2),1))),der(U,X))", nullptr},
-    {"(acsc U,X)", "*(/(-1,*(abs U,sqrt -(^(U,2),1))),der(U,X))", nullptr},
+    {"(asec U,X)", "*(/(1,*(abs U,sqrt -(^(U,2),1))),der(U,X))", derOfInverseAngle},
+    {"(acsc U,X)", "*(/(-1,*(abs U,sqrt -(^(U,2),1))),der(U,X))", derOfInverseAngle},
 };
 
 } // namespace
@@ -236,6 +271,9 @@ Var* differentiate(Var* a) {
         return newRealVar(0.0);
     }
     if (Var* derivative = applyRules(derRules(), a)) {
+        return derivative;
+    }
+    if (Var* derivative = derOfExpOrSqrt(f, x)) {
         return derivative;
     }
     return makeDer(f, x);
@@ -308,6 +346,48 @@ Var* derOfMinus(Rule& rule, Var*) {
                     makeDer(operands->at(1), x));
 }
 
+namespace {
+
+// Whether the part is the number 0. A formula of numbers alone is not evaluated to find out:
+// every other constant base would then make a Var more than its formula does.
+bool isZeroNumber(Var* v) {
+    Real* number = v->isNamed() ? nullptr : dynCast<Real>(v->value.get());
+    return number != nullptr && number->number == 0.0;
+}
+
+// The rule's formula with the number in front of its product, unless the number is 1.
+Var* scaled(Rule& rule, double factor) {
+    Var* formula = instantiate(rule, rule.action->replacement.c_str());
+    if (factor == 1.0) {
+        return formula;
+    }
+    Exp* product = formula->isNamed() ? nullptr : dynCast<Exp>(formula->value.get());
+    List* factors = product != nullptr && product->function == rememberedEntries().times &&
+                            product->argument != nullptr && !product->argument->isNamed()
+                        ? dynCast<List>(product->argument->value.get())
+                        : nullptr;
+    if (factors == nullptr) {
+        Var* whole = nullptr;
+        factors = newCall(rememberedEntries().times, whole);
+        factors->append(formula);
+        formula = whole;
+    }
+    factors->prepend(newRealVar(factor));
+    return formula;
+}
+
+} // namespace
+
+// sin, cos, .. of U degrees are those of pi / 180 U radians.
+Var* derOfAngle(Rule& rule, Var*) {
+    return scaled(rule, angleFactor);
+}
+
+// asin, acos, .. give degrees: 180 / pi times their radians.
+Var* derOfInverseAngle(Rule& rule, Var*) {
+    return scaled(rule, 1.0 / angleFactor);
+}
+
 // An exponent that holds X is no constant: U^E = e^(E ln U).
 Var* derOfPower(Rule& rule, Var*) {
     Var* x = rule.bound("X");
@@ -315,6 +395,10 @@ Var* derOfPower(Rule& rule, Var*) {
         return instantiate(rule, "*(E,^(U,-(E,1)),der(U,X))"); // E U^(E-1) U'
     }
     if (!holds(rule.bound("U"), x)) {
+        // 0^E is 0 wherever it is defined (E > 0), where ln 0 would make it no number.
+        if (isZeroNumber(rule.bound("U"))) {
+            return newRealVar(0.0);
+        }
         return instantiate(rule, "*(^(U,E),ln U,der(E,X))"); // U^E ln U E'
     }
     // U^E (E' ln U + E / U U'): the derivatives stay beside the fractions, not inside them,
@@ -343,7 +427,7 @@ Var* derHandler(Var* argument) {
     } scope;
     Var* derivative = differentiate(argument);
     derivative = derivative->map(expandDer, skipNamed);
-    return simp(derivative);
+    return simp(derivative, argument);
 }
 
 Var* symbolicDerHandler(Var*) {
@@ -354,6 +438,8 @@ void registerDerivative() {
     derEntry = registerFunction("der", derHandler, precedence::command, kFunctionFlags);
     symbolicDerEntry =
         registerFunction("DER", symbolicDerHandler, precedence::command, kFunctionFlags);
+    expEntry = findFunction("exp");
+    sqrtEntry = findFunction("sqrt");
     addRules(derRules(), kDerRules);
 }
 

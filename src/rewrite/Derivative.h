@@ -29,6 +29,9 @@ Var* derOfVector(Rule& rule, Var* matched);
 Var* derOfMinus(Rule& rule, Var* matched);
 Var* derOfPower(Rule& rule, Var* matched);
 Var* derOfLog(Rule& rule, Var* matched);
+// The rules of the angle functions: their formula, scaled in degrees mode.
+Var* derOfAngle(Rule& rule, Var* matched);
+Var* derOfInverseAngle(Rule& rule, Var* matched);
 
 // Registers "der", "DER" and the derivative rules, in that order.
 void registerDerivative();

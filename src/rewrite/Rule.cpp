@@ -51,8 +51,10 @@ Rule& addTextRule(RuleSet& set, const char* pattern, const char* replacement) {
     return set.add(pattern, std::move(action));
 }
 
-Rule& addNativeRule(RuleSet& set, const char* pattern, RuleCallback callback) {
+Rule& addNativeRule(RuleSet& set, const char* pattern, RuleCallback callback,
+                    const char* replacement) {
     auto action = std::make_unique<RuleAction>();
+    action->replacement.assign(replacement);
     action->callback = callback;
     return set.add(pattern, std::move(action));
 }
@@ -60,7 +62,8 @@ Rule& addNativeRule(RuleSet& set, const char* pattern, RuleCallback callback) {
 void addRules(RuleSet& set, std::span<const RuleRow> rows) {
     for (const RuleRow& row : rows) {
         if (row.callback != nullptr) {
-            addNativeRule(set, row.pattern, row.callback);
+            addNativeRule(set, row.pattern, row.callback,
+                          row.replacement != nullptr ? row.replacement : "");
         } else {
             addTextRule(set, row.pattern, row.replacement);
         }

@@ -15,7 +15,8 @@ namespace velmora {
 // builds the result for the matched Var. None declines the match: the later rules are tried.
 using RuleCallback = Var* (*)(Rule& rule, Var* matched);
 
-// What a rule produces: a replacement text, or (when callback is set) a native callback.
+// What a rule produces: a replacement text, or (when callback is set) a native callback, which
+// may build on the replacement text.
 struct RuleAction {
     Text replacement;
     RuleCallback callback = nullptr;
@@ -48,9 +49,11 @@ private:
 };
 
 Rule& addTextRule(RuleSet& set, const char* pattern, const char* replacement);
-Rule& addNativeRule(RuleSet& set, const char* pattern, RuleCallback callback);
+Rule& addNativeRule(RuleSet& set, const char* pattern, RuleCallback callback,
+                    const char* replacement = "");
 
-// One row of a built-in rule table: a replacement text, or a native callback when set.
+// One row of a built-in rule table: a replacement text, or a native callback when set (with
+// the text it builds on, if any).
 struct RuleRow {
     const char* pattern;
     const char* replacement;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
 #include <unordered_set>
 #include <vector>
 
@@ -50,11 +51,6 @@ Var* zeroQuotient(Rule& rule, Var*) {
     return newRealVar(0.0);
 }
 
-// Products of one walk whose numbers multiplied to 1 and left nothing behind. Results share
-// sub-trees, so the walk can reach such a product again through another parent; it must still
-// stand for 1, not for the empty product.
-std::unordered_set<Var*>* emptiedProducts = nullptr;
-
 // simpRules, tried in this order ("number" is an unnamed Real, never a user variable):
 const RuleRow kSimpRules[] = {
     {"+ List V", nullptr, foldSum},     // + (..numbers..)  ->  their sum in front
@@ -69,9 +65,74 @@ const RuleRow kSimpRules[] = {
     {"AbsExp E (Real U)", nullptr, evaluateMatched},        // f(number)          ->  its value
 };
 
-} // namespace
+// The parts that the tree being grouped reaches more than once. Results share sub-trees
+// with each other and with the tree they came from (a stored formula is differentiated again
+// each time it is read), so a sum negated in place would change its other places too.
+std::unordered_set<Var*>* sharedParts = nullptr;
 
-Var* negateTerm(Var* t) {
+void pushParts(Var* v, std::vector<Var*>& pending) {
+    Value* value = v->value.get();
+    if (auto* node = dynCast<Exp>(value)) {
+        pending.push_back(node->argument);
+    } else if (isContainer(value)) {
+        const std::vector<Var*>& items = static_cast<Container*>(value)->items;
+        pending.insert(pending.end(), items.begin(), items.end());
+    }
+}
+
+bool isEntered(Var* v) {
+    return v != nullptr && !v->isNamed() && v->value;
+}
+
+// The parts reached on more than one path from the roots (through unnamed nodes): those
+// reached twice and every part below them.
+std::unordered_set<Var*> findShared(std::initializer_list<Var*> roots) {
+    std::unordered_set<Var*> seen;
+    std::vector<Var*> twice;
+    std::vector<Var*> pending(roots.begin(), roots.end());
+    while (!pending.empty()) {
+        pollInterrupt();
+        Var* current = pending.back();
+        pending.pop_back();
+        if (!isEntered(current)) {
+            continue;
+        }
+        if (!seen.insert(current).second) {
+            twice.push_back(current);
+            continue;
+        }
+        pushParts(current, pending);
+    }
+    std::unordered_set<Var*> shared;
+    while (!twice.empty()) {
+        pollInterrupt();
+        Var* current = twice.back();
+        twice.pop_back();
+        if (isEntered(current) && shared.insert(current).second) {
+            pushParts(current, twice);
+        }
+    }
+    return shared;
+}
+
+// Grouping and its walks see the shared parts of these roots; a grouping reached through
+// evaluation inside this one has its own.
+class SharedScope {
+public:
+    explicit SharedScope(std::initializer_list<Var*> roots) : parts_(findShared(roots)) {
+        sharedParts = &parts_;
+    }
+    ~SharedScope() { sharedParts = outer_; }
+    SharedScope(const SharedScope&) = delete;
+    SharedScope& operator=(const SharedScope&) = delete;
+
+private:
+    std::unordered_set<Var*>* outer_ = sharedParts;
+    std::unordered_set<Var*> parts_;
+};
+
+// Below a shared part nothing is changed in place: a sum there gets a negated sum of its own.
+Var* negate(Var* t, bool shared) {
     DepthGuard guard;
     const RememberedEntries& entries = rememberedEntries();
     if (Exp* e = unnamedExp(t)) {
@@ -82,8 +143,20 @@ Var* negateTerm(Var* t) {
         // -(a + b)  ->  (-a) + (-b), in place
         if (e->function == entries.plus) {
             if (List* terms = unnamedList(e->argument)) {
+                shared = shared || (sharedParts != nullptr && sharedParts->contains(t));
+                if (shared) {
+                    const std::vector<Var*> items = terms->items;
+                    List* negated = newHiddenList();
+                    for (Var* item : items) {
+                        negated->append(negate(item, true));
+                    }
+                    Exp* sum = newHiddenExp();
+                    sum->function = entries.plus;
+                    sum->argument = negated->owner;
+                    return sum->owner;
+                }
                 for (int i = 0; i < terms->count(); ++i) {
-                    Var* negated = negateTerm(terms->items[static_cast<std::size_t>(i)]);
+                    Var* negated = negate(terms->items[static_cast<std::size_t>(i)], false);
                     if (i < terms->count()) {
                         terms->items[static_cast<std::size_t>(i)] = negated;
                     }
@@ -96,6 +169,12 @@ Var* negateTerm(Var* t) {
     negation->function = entries.minus;
     negation->argument = t;
     return negation->owner;
+}
+
+} // namespace
+
+Var* negateTerm(Var* t) {
+    return negate(t, false);
 }
 
 // a - b  ->  a + (-b);   - a  ->  + (-a)
@@ -249,9 +328,6 @@ Var* foldNumbers(Rule& rule, Var* n, bool product) {
     }
     Real* folded = newHiddenReal();
     if (terms->count() == 0) {
-        if (product && emptiedProducts != nullptr && emptiedProducts->contains(n)) {
-            folded->number = 1.0;
-        }
         return folded->owner;
     }
     folded->number = identity;
@@ -279,8 +355,11 @@ Var* foldNumbers(Rule& rule, Var* n, bool product) {
         terms->prepend(folded->owner);
     }
     if (terms->count() == 0) {
-        if (product && emptiedProducts != nullptr) {
-            emptiedProducts->insert(n);
+        // Results share sub-trees, and a stored formula is rewritten again each time it is
+        // differentiated: the product is reached again and must still stand for 1, not for
+        // the empty product.
+        if (product) {
+            terms->append(folded->owner);
         }
         return newRealVar(identity);
     }
@@ -301,22 +380,14 @@ Var* evaluateMatched(Rule&, Var* n) {
     return n->value->evaluate()->owner;
 }
 
-Var* group(Var* a) {
+Var* group(Var* a, Var* source) {
+    SharedScope scope{a, source};
     a->map(eliminateMinus, kRewriteWalk);
     return a->map(flattenTerms, kRewriteWalk);
 }
 
-Var* simp(Var* a) {
-    // A simplification reached through evaluation inside this one has a walk of its own.
-    struct WalkScope {
-        std::unordered_set<Var*> emptied;
-        std::unordered_set<Var*>* outer = emptiedProducts;
-        WalkScope() { emptiedProducts = &emptied; }
-        ~WalkScope() { emptiedProducts = outer; }
-        WalkScope(const WalkScope&) = delete;
-        WalkScope& operator=(const WalkScope&) = delete;
-    } scope;
-    return group(a)->map(simpStep, kRewriteWalk);
+Var* simp(Var* a, Var* source) {
+    return group(a, source)->map(simpStep, kRewriteWalk);
 }
 
 Var* groupHandler(Var* argument) {

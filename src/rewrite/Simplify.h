@@ -12,10 +12,11 @@ Var* groupHandler(Var* argument);
 Var* simpHandler(Var* argument);
 
 // Subtractions and negations become sums of negated terms, nested sums and products are
-// spliced into one. Named Vars are neither changed nor entered.
-Var* group(Var* a);
+// spliced into one. Named Vars are neither changed nor entered. A part that the tree, or the
+// source it was made from, reaches more than once keeps its value in its other places.
+Var* group(Var* a, Var* source = nullptr);
 // Groups, then applies at most one simplification rule to each node, children first.
-Var* simp(Var* a);
+Var* simp(Var* a, Var* source = nullptr);
 
 // Tree-walk steps (MapCallback).
 Var* eliminateMinus(Var* n, int mapFlags);

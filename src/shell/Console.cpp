@@ -174,12 +174,18 @@ void setUpConsole(std::optional<GlyphMode> chosen) {
         glyphMode = *chosen;
         return;
     }
-    const bool utf8Terminal = terminal && localeIsUtf8();
-    const GlyphChoice choice = chooseGlyphMode(std::getenv("VELMORA_GLYPHS"), utf8Terminal);
+    const OutputKind output = !terminal        ? OutputKind::fileOrPipe
+                              : localeIsUtf8() ? OutputKind::utf8Terminal
+                                               : OutputKind::otherTerminal;
+    const GlyphChoice choice = chooseGlyphMode(std::getenv("VELMORA_GLYPHS"), output);
     glyphMode = choice.mode;
     if (!choice.warning.empty()) {
         std::fprintf(stderr, "%s\n", choice.warning.c_str());
     }
+}
+
+bool outputIsTerminal() {
+    return flushEachLine();
 }
 
 GlyphMode consoleGlyphMode() {

@@ -33,6 +33,8 @@ bool hasBufferedInput(std::FILE* input);
 // flushed as they end only when standard output is a terminal.
 void setUpConsole(std::optional<GlyphMode> chosen = std::nullopt);
 GlyphMode consoleGlyphMode();
+// Whether standard output is a terminal.
+bool outputIsTerminal();
 
 // Before anything else: a standard stream that is closed gets a descriptor that fails every
 // use, so that no file opened later takes its number and a closed input or output is

@@ -191,9 +191,17 @@ private:
     bool failed_ = false;
 };
 
-// At most this many dropped characters are listed; a line of pasted noise says the rest in a
-// count.
-constexpr std::size_t kListedCharacters = 8;
+// At most this many dropped characters or operands are listed; a line of pasted noise says the
+// rest in a count.
+constexpr std::size_t kListedItems = 8;
+
+void listAtMost(std::vector<std::string>& items) {
+    if (items.size() > kListedItems) {
+        const std::size_t more = items.size() - kListedItems;
+        items.resize(kListedItems);
+        items.push_back("and " + std::to_string(more) + " more");
+    }
+}
 
 std::string joined(const std::vector<std::string>& items, std::string_view separator) {
     std::string text;
@@ -214,27 +222,34 @@ std::vector<std::string> warningLines(bool cut, const std::vector<Note>& notes) 
                         " characters: split after character " + std::to_string(kLineLimit) +
                         ", the rest read as the next line");
     }
+    // Items side by side that share a hint show it once, after the last of them.
     const auto items = [&notes](NoteKind kind) {
         std::vector<std::string> found;
+        const Note* previous = nullptr;
         for (const Note& note : notes) {
-            if (note.kind == kind) {
-                found.push_back(note.item);
+            if (note.kind != kind) {
+                continue;
             }
+            if (previous != nullptr && previous->hint == note.hint && !note.hint.empty()) {
+                found.back().erase(found.back().size() - note.hint.size() - 3);
+                found.back() += ", " + note.item + " (" + note.hint + ")";
+            } else {
+                found.push_back(note.hint.empty() ? note.item : note.item + " (" + note.hint + ")");
+            }
+            previous = &note;
         }
         return found;
     };
     std::vector<std::string> characters = items(NoteKind::droppedCharacters);
     if (!characters.empty()) {
         const std::size_t count = characters.size();
-        if (count > kListedCharacters) {
-            characters.resize(kListedCharacters);
-            characters.push_back("and " + std::to_string(count - kListedCharacters) + " more");
-        }
+        listAtMost(characters);
         lines.push_back(std::string(count == 1 ? "dropped character " : "dropped characters ") +
                         joined(characters, ", "));
     }
-    if (const std::vector<std::string> operands = items(NoteKind::droppedOperands);
-        !operands.empty()) {
+    std::vector<std::string> operands = items(NoteKind::droppedOperands);
+    if (!operands.empty()) {
+        listAtMost(operands);
         lines.push_back("dropped " + joined(operands, "; "));
     }
     if (const std::vector<std::string> words = items(NoteKind::skippedWords); !words.empty()) {

@@ -149,9 +149,19 @@ bool namesUtf8(std::string_view localeName) {
     return containsIgnoringCase(localeName, "utf-8") || containsIgnoringCase(localeName, "utf8");
 }
 
-GlyphChoice chooseGlyphMode(const char* override, bool utf8Terminal) {
+GlyphChoice chooseGlyphMode(const char* override, OutputKind output) {
     GlyphChoice choice;
-    choice.mode = utf8Terminal ? GlyphMode::utf8 : GlyphMode::cp437;
+    switch (output) {
+    case OutputKind::fileOrPipe:
+        choice.mode = GlyphMode::cp437;
+        break;
+    case OutputKind::utf8Terminal:
+        choice.mode = GlyphMode::utf8;
+        break;
+    case OutputKind::otherTerminal:
+        choice.mode = GlyphMode::ascii;
+        break;
+    }
     // An empty value counts as unset, as with most environment switches.
     if (override == nullptr || *override == '\0') {
         return choice;

@@ -32,8 +32,16 @@ struct GlyphChoice {
     std::string warning;
 };
 
+// Where standard output goes, as far as the glyphs are concerned.
+enum class OutputKind {
+    fileOrPipe,
+    utf8Terminal,
+    otherTerminal, // a terminal whose locale is not UTF-8
+};
+
 // The override (the value of VELMORA_GLYPHS, null when unset) wins when it is understood;
-// otherwise a UTF-8 terminal gets box-drawing characters and everything else the raw bytes.
-GlyphChoice chooseGlyphMode(const char* override, bool utf8Terminal);
+// otherwise a UTF-8 terminal gets box-drawing characters, another terminal ASCII (today's
+// terminals drop or garble the code page's bytes), and files and pipes the raw bytes.
+GlyphChoice chooseGlyphMode(const char* override, OutputKind output);
 
 } // namespace velmora

@@ -29,7 +29,7 @@ PlotCells cellsFor(GlyphMode glyphs) {
 PlotFrame consoleFrame() {
     std::optional<TerminalSize> terminal;
     bool colour = false;
-    if (isatty(STDOUT_FILENO) == 1) {
+    if (outputIsTerminal()) {
         terminal = terminalSize(STDOUT_FILENO);
         const char* noColour = std::getenv("NO_COLOR");
         colour = noColour == nullptr || noColour[0] == '\0';

@@ -5,29 +5,49 @@
 #include "display/Layout.h"
 #include "display/PlotPicture.h"
 #include "shell/Console.h"
+#include "shell/TerminalSize.h"
 #include "values/Plot.h"
 #include "values/Var.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 namespace velmora {
 
 namespace {
 
+constexpr int kCutMarkWidth = 3;
+
+// The columns of a row before "...": displayWidthLimit, or less where a terminal is narrower
+// than the indent, the row and the mark. The window is asked for every picture, so a resized
+// one is followed.
+int rowLimit(int indent) {
+    if (!outputIsTerminal()) {
+        return displayWidthLimit;
+    }
+    const std::optional<TerminalSize> size = terminalSize(STDOUT_FILENO);
+    if (!size) {
+        return displayWidthLimit;
+    }
+    return std::clamp(size->columns - std::max(indent, 0) - kCutMarkWidth, 1, displayWidthLimit);
+}
+
 // Rows translated for the console one by one.
 void printCanvasRowByRow(const Canvas& canvas, int indent) {
     std::string margin(static_cast<std::size_t>(std::max(indent, 0)), ' ');
+    const int limit = rowLimit(indent);
     for (int y = 0; y < canvas.height(); ++y) {
         pollEvery256(static_cast<std::size_t>(y));
         writeText(margin);
         std::string_view row = canvas.row(y);
-        if (canvas.width() < displayWidthLimit) {
+        if (canvas.width() < limit) {
             writePictureRow(row);
         } else {
-            writePictureRow(row.substr(0, displayWidthLimit));
+            writePictureRow(row.substr(0, static_cast<std::size_t>(limit)));
             writeText("...");
         }
         writeLineEnd();
@@ -90,10 +110,10 @@ private:
 void printRows(const Canvas& canvas, int indent, std::string_view label, bool emptyLineAfter) {
     RowWriter writer;
     const auto margin = static_cast<std::size_t>(std::max(indent, 0));
-    const auto limit = static_cast<std::size_t>(displayWidthLimit);
+    const int columns = rowLimit(indent);
+    const auto limit = static_cast<std::size_t>(columns);
     const bool cut =
-        static_cast<long long>(canvas.width()) + static_cast<long long>(label.size()) >=
-        displayWidthLimit;
+        static_cast<long long>(canvas.width()) + static_cast<long long>(label.size()) >= columns;
     const int labelRow = typeLabelRow(canvas.height());
     for (int y = 0; y < canvas.height(); ++y) {
         // A picture can be millions of rows high; Ctrl-C reaches its writing too.

@@ -252,6 +252,30 @@ type_line exit
 wait_until "the exit" exited
 [ "$(exit_status)" = 0 ] || fail "exit status $(exit_status)"
 
+# A terminal whose locale is not UTF-8 gets ASCII lines, not the code page's bytes.
+start latin LANG=C
+type_line '(x+1)/2'
+wait_until "the fraction bar" has_line "   -----  [exp]"
+only_ascii <<<"$shot" || fail "characters beyond ASCII at a terminal without UTF-8"
+type_line exit
+wait_until "the exit" exited
+
+# A window narrower than a picture cuts its rows with "...", and follows a resize.
+long_sum=$(seq -s+ 1000 1030)
+pane_columns=40 start narrow LC_ALL=C.UTF-8
+type_line "$long_sum"
+wait_until "the cut picture" at_least 1 "..."
+wait_until "the prompt after the picture" last_line_is ">"
+[ "$(grep -av "^>" <<<"$shot" | widest)" -le 40 ] || fail "a row wider than 40 columns"
+tm resize-window -t "$pane" -x 60
+type_line "$long_sum"
+wait_until "the picture at 60 columns" at_least 2 "..."
+wait_until "the prompt after the picture" last_line_is ">"
+[ "$(grep -av "^>" <<<"$shot" | widest)" -le 60 ] || fail "a row wider than 60 columns"
+[ "$(grep -aF "..." <<<"$shot" | tail -n 1 | widest)" -gt 50 ] || fail "the rows did not widen"
+type_line exit
+wait_until "the exit" exited
+
 # Where input is not a terminal, Ctrl-C ends the program as before.
 start --piped piped LC_ALL=C.UTF-8
 tm send-keys -t "$pane" C-c

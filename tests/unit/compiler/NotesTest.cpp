@@ -20,11 +20,15 @@ std::vector<std::string> instructionTexts() {
     return out;
 }
 
-std::vector<std::string> itemsOf(const NoteScope& scope, NoteKind kind) {
+std::string shown(const Note& note) {
+    return note.hint.empty() ? note.item : note.item + " (" + note.hint + ")";
+}
+
+std::vector<std::string> itemsOf(const std::vector<Note>& notes, NoteKind kind) {
     std::vector<std::string> items;
-    for (const Note& note : scope.notes()) {
+    for (const Note& note : notes) {
         if (note.kind == kind) {
-            items.push_back(note.item);
+            items.push_back(shown(note));
         }
     }
     return items;
@@ -83,8 +87,8 @@ TEST(NotesTest, CompileNotesWhatItDropsAndCompilesAlike) {
         NoteScope scope;
         Compiler::instance().compile(row.line);
         EXPECT_EQ(instructionTexts(), plain);
-        EXPECT_EQ(itemsOf(scope, NoteKind::droppedCharacters), row.characters);
-        EXPECT_EQ(itemsOf(scope, NoteKind::droppedOperands), row.operands);
+        EXPECT_EQ(itemsOf(scope.notes(), NoteKind::droppedCharacters), row.characters);
+        EXPECT_EQ(itemsOf(scope.notes(), NoteKind::droppedOperands), row.operands);
     }
 }
 
@@ -94,7 +98,7 @@ TEST(NotesTest, OneCompileAScope) {
     NoteScope scope;
     Compiler::instance().compile("1 2");
     Compiler::instance().compile("3 4");
-    EXPECT_EQ(itemsOf(scope, NoteKind::droppedOperands),
+    EXPECT_EQ(itemsOf(scope.notes(), NoteKind::droppedOperands),
               std::vector<std::string>{"\"2\" (no operator joins it to what stands before it)"});
 }
 
@@ -115,12 +119,7 @@ TEST(NotesTest, LinesNoteWhatSetmodeSkips) {
         SCOPED_TRACE(row.line);
         resetSession();
         const LineOutcome outcome = runLine(row.line, LineOutput::terse);
-        std::vector<std::string> words;
-        for (const Note& note : outcome.notes) {
-            if (note.kind == NoteKind::skippedWords) {
-                words.push_back(note.item);
-            }
-        }
+        const std::vector<std::string> words = itemsOf(outcome.notes, NoteKind::skippedWords);
         EXPECT_EQ(words, row.words);
         EXPECT_EQ(outcome.notes.size(), row.notes);
     }

@@ -1,6 +1,7 @@
 #include "rewrite/Derivative.h"
 
 #include "RewriteSupport.h"
+#include "builtins/Settings.h"
 #include "compiler/FunctionRegistry.h"
 #include "rewrite/Rule.h"
 #include "shell/ErrorLog.h"
@@ -150,10 +151,26 @@ TEST_F(DerivativeTest, AgreesWithTheNumericDerivative) {
         {"asec(1)+x", {-1.0, 0.5, 2.0}},
         {"acsc(1)*x", {-1.0, 0.5, 2.0}},
         {"x*sin(2)^2 + sqrt(4)*x", {-1.0, 0.5, 2.0}},
+        // exp and sqrt, and acot, which is even, on both sides of 0.
+        {"exp(x)", {-1.0, 0.5, 2.0}},
+        {"exp(x^2 - x)", {-1.0, 0.5, 2.0}},
+        {"0 - exp(x)", {-1.0, 0.5, 2.0}},
+        {"sqrt(x)", {0.5, 1.5, 4.0}},
+        {"sqrt(x^2 + 1)", {-2.0, 0.5, 2.0}},
+        {"exp(sqrt(x))*sqrt(exp(x))", {0.5, 1.5, 2.5}},
+        {"acot(x)", {-2.0, -0.5, 0.5, 2.0}},
+        {"acot(x^2 - 1)", {-2.0, 0.5, 2.0}},
+        // A zero base: 0^E is 0 wherever E > 0.
+        {"0^x", {0.5, 1.5, 2.5}},
+        {"0^(x+1)", {0.5, 1.5, 2.5}},
         // The derivative of a derivative.
         {"der(x^3, x)", {-1.0, 0.5, 2.0}},
         {"der(sin(x)*x, x)", {-1.0, 0.5, 2.0}},
         {"der(der(x^4, x), x)", {-1.0, 0.5, 2.0}},
+        // Second derivatives share sums with the first: negating one must leave the others.
+        {"der(exp((1-x)/(x-2)), x)", {-1.0, 0.5, 5.0}},
+        {"der(sin((1-x)*x) - x, x)", {-1.0, 0.5, 5.0}},
+        {"acot(x+1)", {-3.0, 0.5, 2.0}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.function);
@@ -168,6 +185,39 @@ TEST_F(DerivativeTest, AgreesWithTheNumericDerivative) {
             EXPECT_NEAR(numberOf(derivative), expected, 1e-5 * (1.0 + std::fabs(expected)));
         }
     }
+}
+
+// In degrees mode the angle functions take or give degrees, and so do their derivatives.
+TEST_F(DerivativeTest, DegreesModeCarriesTheAngleFactor) {
+    const struct {
+        const char* function;
+        std::vector<double> at;
+    } rows[] = {
+        {"sin(x)", {-30.0, 30.0, 100.0}},     {"cos(x^2)", {-3.0, 2.0, 5.0}},
+        {"tan(x)", {-30.0, 30.0, 100.0}},     {"csc(x)", {-30.0, 30.0, 100.0}},
+        {"sec(x)", {-30.0, 30.0, 100.0}},     {"cot(2*x)", {-30.0, 30.0, 100.0}},
+        {"asin(x)", {-0.5, 0.25, 0.75}},      {"acos(x)", {-0.5, 0.25, 0.75}},
+        {"atan(x^2)", {-2.0, 0.5, 2.0}},      {"acot(x)", {-2.0, 0.5, 2.0}},
+        {"asec(x)", {-3.0, 1.5, 3.0}},        {"acsc(x)", {-3.0, 1.5, 3.0}},
+        {"sin(asin(x))", {-0.5, 0.25, 0.75}}, {"x*sin(x) + exp(x/100)", {-30.0, 30.0, 100.0}},
+    };
+    selectMode("degrees");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.function);
+        Var* derivative = der((std::string(row.function) + ", x").c_str());
+        for (double t : row.at) {
+            SCOPED_TRACE(t);
+            std::string numeric =
+                "nder(" + std::string(row.function) + ", x, " + std::to_string(t) + ")";
+            double expected = numberOf(parse(numeric.c_str())->value->evaluate()->owner);
+            setVariable("x", t);
+            EXPECT_NEAR(numberOf(derivative), expected, 1e-5 * (1.0 + std::fabs(expected)));
+        }
+    }
+    // Radians keep the formulas as they are, with no factor and no Var more.
+    selectMode("radians");
+    EXPECT_EQ(textOf(der("sin(x), x")), "cos ( x )");
+    EXPECT_EQ(textOf(der("asin(x), x")), "1 / sqrt ( 1 + - ( x ^ 2 ) )");
 }
 
 TEST_F(DerivativeTest, StoredFormulaIsASymbol) {
@@ -265,9 +315,11 @@ TEST_F(DerivativeTest, ArgumentErrorsNameDer) {
 }
 
 TEST_F(DerivativeTest, UnknownFunctionKeepsADerNode) {
-    // No rule for "exp": the walk leaves a fresh "der" node and goes on into its operands.
-    EXPECT_EQ(textOf(der("exp(x), x")), "der ( exp ( x ), x )");
-    EXPECT_EQ(textOf(der("exp(der(x^2, x)), x")), "der ( exp ( 2 * x ), x )");
+    // No rule for "rand": the walk leaves a fresh "der" node and goes on into its operands.
+    EXPECT_EQ(textOf(der("rand(x), x")), "der ( rand ( x ), x )");
+    EXPECT_EQ(textOf(der("rand(der(x^2, x)), x")), "der ( rand ( 2 * x ), x )");
+    // exp and sqrt have native rules, which expand what is inside them too.
+    EXPECT_EQ(textOf(der("exp(der(x^2, x)), x")), "2 * exp ( 2 * x )");
 }
 
 TEST_F(DerivativeTest, DeepTreesEndInAnError) {

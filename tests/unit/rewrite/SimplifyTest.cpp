@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -171,15 +172,17 @@ TEST_F(SimplifyTest, ErrorsOfEvaluatedCallsTravelOut) {
     }
 }
 
-// Results share sub-trees, so the walk meets a product again after it has folded it away.
+// Results share sub-trees, so the walk meets a product again after it has folded it away; a
+// later walk (a stored formula differentiated again) meets it too.
 TEST_F(SimplifyTest, ASharedProductKeepsItsValueWhenReachedAgain) {
     const struct {
         const char* product;
         const char* simplified;
+        const char* again;
     } rows[] = {
-        {"2*0.5", "2"}, // each visit is 1
-        {"2*3", "12"},
-        {"2*0.5*x", "x + x"},
+        {"2*0.5", "2", "1"}, // each visit is 1
+        {"2*3", "12", "6"},
+        {"2*0.5*x", "x + x", "x"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.product);
@@ -191,7 +194,42 @@ TEST_F(SimplifyTest, ASharedProductKeepsItsValueWhenReachedAgain) {
         sum->function = rememberedEntries().plus;
         sum->argument = terms->owner;
         EXPECT_EQ(textOf(simp(sum->owner)), row.simplified);
+        EXPECT_EQ(textOf(simp(product)), row.again);
     }
+}
+
+// A sum that the tree reaches twice, or that the tree it was made from holds, keeps its value
+// when one of its places is negated.
+TEST_F(SimplifyTest, ASharedSumIsNotNegatedInPlace) {
+    const RememberedEntries& entries = rememberedEntries();
+    auto call = [](FunctionEntry* function, std::initializer_list<Var*> operands) {
+        List* list = newHiddenList();
+        for (Var* operand : operands) {
+            list->append(operand);
+        }
+        Exp* node = newHiddenExp();
+        node->function = function;
+        node->argument = list->owner;
+        return node->owner;
+    };
+    Var* sum = parse("1+(2+x)");
+    Exp* negation = newHiddenExp();
+    negation->function = entries.minus;
+    negation->argument = sum;
+    Var* product = call(entries.times, {sum, negation->owner});
+    EXPECT_EQ(textOf(group(product)), "( + ( 1, 2, x ) ) * ( + ( - ( 1 ), - ( 2 ), - ( x ) ) )");
+    EXPECT_EQ(textOf(sum), "+ ( 1, 2, x )");
+
+    Var* held = parse("1+x");
+    Exp* outside = newHiddenExp();
+    outside->function = entries.minus;
+    outside->argument = held;
+    Var* source = call(entries.plus, {held, parse("y")});
+    EXPECT_EQ(textOf(simp(outside->owner, source)), "-1 + - ( x )");
+    EXPECT_EQ(textOf(held), "1 + x");
+    // Alone, the sum is negated where it stands, as it always was.
+    Var* alone = parse("-(1+x)");
+    EXPECT_EQ(textOf(simp(alone)), "-1 + - ( x )");
 }
 
 // A chain of nested negations deeper than the stack allows ends in an error, not a crash.

@@ -114,31 +114,35 @@ TEST(GlyphsTest, TypedUtf8TextStaysAsItIs) {
 TEST(GlyphsTest, OverrideAndTerminalDecide) {
     struct Row {
         const char* override;
-        bool utf8Terminal;
+        OutputKind output;
         GlyphMode expected;
         bool warns;
     } rows[] = {
-        // Without an override the terminal decides.
-        {nullptr, false, GlyphMode::cp437, false},
-        {nullptr, true, GlyphMode::utf8, false},
-        {"", true, GlyphMode::utf8, false},
+        // Without an override the terminal decides: ASCII where its locale is not UTF-8.
+        {nullptr, OutputKind::fileOrPipe, GlyphMode::cp437, false},
+        {nullptr, OutputKind::utf8Terminal, GlyphMode::utf8, false},
+        {"", OutputKind::utf8Terminal, GlyphMode::utf8, false},
+        {nullptr, OutputKind::otherTerminal, GlyphMode::ascii, false},
+        {"", OutputKind::otherTerminal, GlyphMode::ascii, false},
+        {"cp437", OutputKind::otherTerminal, GlyphMode::cp437, false},
+        {"box", OutputKind::otherTerminal, GlyphMode::ascii, true},
         // A known override wins either way.
-        {"cp437", true, GlyphMode::cp437, false},
-        {"utf8", false, GlyphMode::utf8, false},
-        {"ascii", true, GlyphMode::ascii, false},
+        {"cp437", OutputKind::utf8Terminal, GlyphMode::cp437, false},
+        {"utf8", OutputKind::fileOrPipe, GlyphMode::utf8, false},
+        {"ascii", OutputKind::utf8Terminal, GlyphMode::ascii, false},
         // Anything else is ignored with a warning; the names are exact.
-        {"UTF8", false, GlyphMode::cp437, true},
-        {"box", true, GlyphMode::utf8, true},
-        {"ascii ", false, GlyphMode::cp437, true},
+        {"UTF8", OutputKind::fileOrPipe, GlyphMode::cp437, true},
+        {"box", OutputKind::utf8Terminal, GlyphMode::utf8, true},
+        {"ascii ", OutputKind::fileOrPipe, GlyphMode::cp437, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.override != nullptr ? row.override : "(unset)");
-        const GlyphChoice choice = chooseGlyphMode(row.override, row.utf8Terminal);
+        const GlyphChoice choice = chooseGlyphMode(row.override, row.output);
         EXPECT_EQ(choice.mode, row.expected);
         EXPECT_EQ(!choice.warning.empty(), row.warns);
         EXPECT_EQ(choice.warning.find('\n'), std::string::npos);
     }
-    EXPECT_EQ(chooseGlyphMode("box", false).warning,
+    EXPECT_EQ(chooseGlyphMode("box", OutputKind::fileOrPipe).warning,
               "velmora: ignoring VELMORA_GLYPHS=box (expected cp437, utf8 or ascii)");
 }
 

@@ -94,13 +94,28 @@ TEST(UsageTest, SettingsFromFlags) {
     EXPECT_EQ(handle({"--glyphs=ascii"}).options.glyphs, GlyphMode::ascii);
     EXPECT_EQ(handle({"--glyphs", "utf8"}).options.glyphs, GlyphMode::utf8);
     EXPECT_EQ(handle({"--glyphs=cp437"}).options.glyphs, GlyphMode::cp437);
+    EXPECT_TRUE(handle({}).options.warnings);
+    EXPECT_FALSE(handle({"--no-warnings"}).options.warnings);
+    const RunOptions latex = handle({"--latex"}).options;
+    EXPECT_TRUE(latex.latex && latex.terse && latex.quiet);
+    EXPECT_EQ(handle({}).options.digits, 0);
+    EXPECT_EQ(handle({"--digits=1"}).options.digits, 1);
+    EXPECT_EQ(handle({"--digits", "17"}).options.digits, 17);
+    for (const char* wrong : {"--digits=0", "--digits=18", "--digits=", "--digits=4x",
+                              "--digits=-3", "--digits=99999999999"}) {
+        SCOPED_TRACE(wrong);
+        const FlagOutcome outcome = handle({wrong});
+        EXPECT_FALSE(outcome.run);
+        EXPECT_EQ(outcome.exitCode, 2);
+    }
 }
 
 TEST(UsageTest, UsageTellsHowToUseIt) {
     const std::string help = handle({"--help"}).text;
-    for (const char* part : {"one expression per line", "\"help\"", "\"exit\"", "--version",
-                             "--eval", "--quiet", "--terse", "--glyphs", "Exit status",
-                             "VELMORA_GLYPHS", "VELMORA_HISTORY", "cp437", "utf8", "ascii"}) {
+    for (const char* part :
+         {"one expression per line", "\"help\"", "\"exit\"", "--version", "--eval", "--quiet",
+          "--terse", "--latex", "--digits", "--no-warnings", "--glyphs", "Exit status",
+          "VELMORA_GLYPHS", "VELMORA_HISTORY", "cp437", "utf8", "ascii"}) {
         SCOPED_TRACE(part);
         EXPECT_NE(help.find(part), std::string::npos);
     }
