@@ -10,6 +10,7 @@
 #include "values/Container.h"
 #include "values/Exp.h"
 #include "values/Real.h"
+#include "values/String.h"
 #include "values/Var.h"
 #include "values/VarTable.h"
 
@@ -82,9 +83,9 @@ bool holds(Var* v, Var* x) {
     return false;
 }
 
-// Which parts reach no user variable at all, worked out once per derivative: the expansion
-// asks about every part it meets, and a fresh search each time would cost the square of a deep
-// tree. Parts may be shared and may hold cycles, so a part is known once every part it reaches
+// Which parts reach no user variable (and no text) at all, worked out once per derivative: the
+// expansion asks about every part it meets, and a fresh search each time would cost the square of a
+// deep tree. Parts may be shared and may hold cycles, so a part is known once every part it reaches
 // is: the search collects the parts not yet known, then spreads "reaches a name" backwards
 // from the parts that hold one.
 class ConstantParts {
@@ -104,7 +105,8 @@ public:
             if (child == nullptr || !child->value) {
                 return;
             }
-            if (child->isNamed()) {
+            // A text is compiled when evaluated, so it may stand for the variable.
+            if (child->isNamed() || isa<String>(child->value.get())) {
                 named.push_back(parent);
                 return;
             }

@@ -73,10 +73,13 @@ HistoryFile::~HistoryFile() {
 }
 
 void HistoryFile::report(const char* what, int error) {
-    if (reported_) {
+    // Once a run, also when standard input is named twice and each reader opens the file.
+    static std::string reportedPath;
+    if (reported_ || reportedPath == path_) {
         return;
     }
     reported_ = true;
+    reportedPath = path_;
     if (error == 0) {
         std::fprintf(stderr, "velmora: ignoring history file %s: %s\n", path_.c_str(), what);
         return;

@@ -150,6 +150,38 @@ bool sameNumber(double a, double b) {
     return std::fabs(a - b) <= 1e-12 * std::fmax(1, std::fmax(std::fabs(a), std::fabs(b)));
 }
 
+// Each line's value written as text and evaluated again gives the same number, in the mode.
+void checkReadingBack(const std::vector<std::string>& lines, const char* mode, const char* point) {
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line + " at x = " + point + " in " + mode);
+        resetSession();
+        evaluateLine(std::string("setmode(") + mode + ")");
+        evaluateLine(std::string("x=") + point);
+        evaluateLine("a=0.7");
+        std::string text;
+        double expected = 0;
+        try {
+            Value* formula = evaluateLine(line);
+            text = mathText(formula->owner, MathNotation::infix);
+            expected = formula->asReal()->number;
+        } catch (const Error&) {
+            // Outside the formula's domain: nothing to read back.
+            continue;
+        }
+        SCOPED_TRACE(text);
+        if (text.find("nan") != std::string::npos || text.find("inf") != std::string::npos) {
+            // A formula holding a number without a text of its own.
+            continue;
+        }
+        try {
+            const double read = evaluateLine(text)->asReal()->number;
+            EXPECT_TRUE(sameNumber(read, expected)) << read << " against " << expected;
+        } catch (const Error& err) {
+            ADD_FAILURE() << "the text fails: " << err.message.str();
+        }
+    }
+}
+
 // Each formula, and its derivative by the rules, written as text and read back: the text
 // computes what the formula computes, at several points.
 TEST_F(MathTextTest, TextReadsBackAsTheSameValue) {
@@ -180,38 +212,30 @@ TEST_F(MathTextTest, TextReadsBackAsTheSameValue) {
             formulas.push_back(formula);
         }
     }
+    // Every elementary function of every other, of x scaled into most domains, and the cases
+    // that once gave wrong derivatives.
+    const std::vector<std::string> elementary = {
+        "sin",  "cos",  "tan",  "csc",  "sec", "cot", "asin", "acos",
+        "atan", "acsc", "asec", "acot", "ln",  "exp", "sqrt", "abs",
+    };
+    for (const std::string& outer : elementary) {
+        for (const std::string& inner : elementary) {
+            formulas.push_back(outer + "(" + inner + "(x/3)*0.9+0.05)*x");
+        }
+        formulas.push_back("log(" + outer + "(x)+2, 3)");
+    }
+    for (const char* known : {"sin(x^(2*0.5))", "cos(x^(4*0.25))", "x^(2*0.5)*x", "(2*0.5)^x",
+                              "x*asin(1)", "der(x^3, x)", "0^(x+1)"}) {
+        formulas.emplace_back(known);
+    }
     std::vector<std::string> lines;
     for (const std::string& formula : formulas) {
         lines.push_back("f=" + formula);
         lines.push_back("der(" + formula + ", x)");
     }
-    for (const char* point : {"1.7", "0.3", "2.9"}) {
-        for (const std::string& line : lines) {
-            SCOPED_TRACE(line + " at x = " + point);
-            resetSession();
-            evaluateLine(std::string("x=") + point);
-            evaluateLine("a=0.7");
-            std::string text;
-            double expected = 0;
-            try {
-                Value* formula = evaluateLine(line);
-                text = mathText(formula->owner, MathNotation::infix);
-                expected = formula->asReal()->number;
-            } catch (const Error&) {
-                // Outside the formula's domain: nothing to read back.
-                continue;
-            }
-            SCOPED_TRACE(text);
-            if (text.find("nan") != std::string::npos || text.find("inf") != std::string::npos) {
-                // A formula holding a number without a text of its own.
-                continue;
-            }
-            try {
-                const double read = evaluateLine(text)->asReal()->number;
-                EXPECT_TRUE(sameNumber(read, expected)) << read << " against " << expected;
-            } catch (const Error& err) {
-                ADD_FAILURE() << "the text fails: " << err.message.str();
-            }
+    for (const char* mode : {"radians", "degrees"}) {
+        for (const char* point : {"1.7", "0.3", "2.9"}) {
+            checkReadingBack(lines, mode, point);
         }
     }
 }
