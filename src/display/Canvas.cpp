@@ -6,32 +6,61 @@
 
 namespace velmora {
 
+namespace {
+
+constexpr int kAllColumns = 0x7fffffff;
+thread_local int columnsKeptByNewCanvases = kAllColumns;
+
+} // namespace
+
+KeptColumnsScope::KeptColumnsScope(const Canvas& like) : saved_(columnsKeptByNewCanvases) {
+    columnsKeptByNewCanvases = like.keptColumns();
+}
+
+KeptColumnsScope::~KeptColumnsScope() {
+    columnsKeptByNewCanvases = saved_;
+}
+
+Canvas::Canvas() : keep_(columnsKeptByNewCanvases) {}
+
 void Canvas::release() {
     std::string().swap(cells_);
     width_ = 0;
     height_ = 0;
+    stride_ = 0;
+}
+
+void Canvas::keepColumns(int columns) {
+    cells_.clear();
+    width_ = 0;
+    height_ = 0;
+    stride_ = 0;
+    keep_ = std::max(columns, 0);
 }
 
 void Canvas::resize(int width, int height) {
     const int newWidth = std::max(width, 0);
     const int newHeight = std::max(height, 0);
     // The storage is kept for the new grid; the sizes change only once it is there.
-    cells_.assign(static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight), ' ');
+    const int newStride = strideFor(newWidth);
+    cells_.assign(static_cast<std::size_t>(newStride) * static_cast<std::size_t>(newHeight), ' ');
     width_ = newWidth;
     height_ = newHeight;
+    stride_ = newStride;
 }
 
 void Canvas::reshape(int width, int height) {
     const int newWidth = std::max(width, 0);
     const int newHeight = std::max(height, 0);
-    const auto rowSize = static_cast<std::size_t>(newWidth);
+    const int newStride = strideFor(newWidth);
+    const auto rowSize = static_cast<std::size_t>(newStride);
     const std::size_t size = rowSize * static_cast<std::size_t>(newHeight);
     const int keptRows = std::min(height_, newHeight);
-    const auto keptColumns = static_cast<std::size_t>(std::min(width_, newWidth));
+    const auto keptColumns = static_cast<std::size_t>(std::min(stride_, newStride));
     if (size <= cells_.capacity()) {
         // In place. Rows that move right are moved from the bottom up and rows that move left
         // from the top down, so no row is overwritten before it has moved.
-        const auto oldRowSize = static_cast<std::size_t>(width_);
+        const auto oldRowSize = static_cast<std::size_t>(stride_);
         if (size > cells_.size()) {
             cells_.resize(size, ' ');
         }
@@ -53,6 +82,7 @@ void Canvas::reshape(int width, int height) {
         cells_.resize(size);
         width_ = newWidth;
         height_ = newHeight;
+        stride_ = newStride;
         return;
     }
     // A grid of its own size: growing the old one could take twice the memory.
@@ -64,6 +94,7 @@ void Canvas::reshape(int width, int height) {
     cells_ = std::move(grown);
     width_ = newWidth;
     height_ = newHeight;
+    stride_ = newStride;
 }
 
 void Canvas::clear(std::size_t keptBytes) {
@@ -74,6 +105,7 @@ void Canvas::clear(std::size_t keptBytes) {
     cells_.clear();
     width_ = 0;
     height_ = 0;
+    stride_ = 0;
 }
 
 void Canvas::setText(const char* text) {
@@ -84,9 +116,10 @@ void Canvas::setText(std::string_view text) {
     // A text past the signed 32-bit width is cut; no picture gets near that in practice.
     constexpr std::size_t kMaxWidth = 0x7fffffff;
     text = text.substr(0, std::min(text.size(), kMaxWidth));
-    cells_.assign(text);
     width_ = static_cast<int>(text.size());
     height_ = 1;
+    stride_ = strideFor(width_);
+    cells_.assign(text.substr(0, static_cast<std::size_t>(stride_)));
 }
 
 void Canvas::putText(int col, int row, std::string_view text) {
@@ -97,7 +130,7 @@ void Canvas::putText(int col, int row, std::string_view text) {
     const long long start = col;
     const long long first = std::max(start, 0LL);
     const long long end =
-        std::min(start + static_cast<long long>(text.size()), static_cast<long long>(width_));
+        std::min(start + static_cast<long long>(text.size()), static_cast<long long>(stride_));
     if (first >= end) {
         return;
     }
@@ -114,7 +147,7 @@ void Canvas::drawLine(int col, int row, int dx, int dy, int length) {
         }
         const long long first = std::max(static_cast<long long>(col), 0LL);
         const long long end =
-            std::min(static_cast<long long>(col) + length, static_cast<long long>(width_));
+            std::min(static_cast<long long>(col) + length, static_cast<long long>(stride_));
         if (first < end) {
             std::memset(cells_.data() + offset(static_cast<int>(first), row), ch,
                         static_cast<std::size_t>(end - first));
@@ -122,7 +155,7 @@ void Canvas::drawLine(int col, int row, int dx, int dy, int length) {
         return;
     }
     if (dx == 0 && dy == 1 && length > 0) {
-        if (col < 0 || col >= width_) {
+        if (col < 0 || col >= stride_) {
             return;
         }
         const long long end =
@@ -135,7 +168,7 @@ void Canvas::drawLine(int col, int row, int dx, int dy, int length) {
     for (int k = 0; k < length; ++k) {
         long long x = static_cast<long long>(col) + static_cast<long long>(k) * dx;
         long long y = static_cast<long long>(row) + static_cast<long long>(k) * dy;
-        if (x >= 0 && x < width_ && y >= 0 && y < height_) {
+        if (x >= 0 && x < stride_ && y >= 0 && y < height_) {
             cells_[offset(static_cast<int>(x), static_cast<int>(y))] = ch;
         }
     }
@@ -144,24 +177,26 @@ void Canvas::drawLine(int col, int row, int dx, int dy, int length) {
 void Canvas::widen(int left, int right) {
     const int shift = std::max(left, 0);
     const int newWidth = clampExtent(static_cast<long long>(width_) + shift + std::max(right, 0));
-    const auto rowSize = static_cast<std::size_t>(newWidth);
+    const int newStride = strideFor(newWidth);
+    const auto rowSize = static_cast<std::size_t>(newStride);
     // A grid of its own size, as reshape makes.
     std::string grown(rowSize * static_cast<std::size_t>(height_), ' ');
-    const auto kept = static_cast<std::size_t>(std::clamp(newWidth - shift, 0, width_));
-    for (int y = 0; y < height_; ++y) {
+    const auto kept = static_cast<std::size_t>(std::clamp(newStride - shift, 0, stride_));
+    for (int y = 0; kept > 0 && y < height_; ++y) {
         std::memcpy(grown.data() + static_cast<std::size_t>(y) * rowSize +
                         static_cast<std::size_t>(shift),
                     cells_.data() + offset(0, y), kept);
     }
     cells_ = std::move(grown);
     width_ = newWidth;
+    stride_ = newStride;
 }
 
 void Canvas::blit(int col, int row, const Canvas& source) {
     // The clipped columns are the same on every row, so each row is copied in one piece.
     long long first = std::max(0LL, -static_cast<long long>(col));
-    long long last = std::min(static_cast<long long>(source.width_),
-                              static_cast<long long>(width_) - static_cast<long long>(col));
+    long long last = std::min(static_cast<long long>(source.stride_),
+                              static_cast<long long>(stride_) - static_cast<long long>(col));
     if (first >= last) {
         return;
     }
@@ -187,6 +222,8 @@ void Canvas::swapWith(Canvas& other) {
     cells_.swap(other.cells_);
     std::swap(width_, other.width_);
     std::swap(height_, other.height_);
+    std::swap(stride_, other.stride_);
+    std::swap(keep_, other.keep_);
 }
 
 char Canvas::at(int col, int row) const {
@@ -197,7 +234,7 @@ std::string_view Canvas::row(int y) const {
     if (y < 0 || y >= height_) {
         return {};
     }
-    return std::string_view(cells_).substr(offset(0, y), static_cast<std::size_t>(width_));
+    return std::string_view(cells_).substr(offset(0, y), static_cast<std::size_t>(stride_));
 }
 
 char lineChar(int dx, int dy) {

@@ -21,13 +21,22 @@ inline constexpr char kTopLeftCorner = static_cast<char>(218);
 // A rectangle of single-byte cells, row-major, built bottom-up: each sub-picture on its own
 // canvas, then copied into its parent. Every write is clipped to the rectangle, so no
 // operation fails; negative sizes count as 0.
+//
+// A canvas may keep only its first columns of cells: a picture that is printed cut need not
+// copy what lies past the cut at every level of nesting. Widths and heights stay whole, so
+// centring and placing are unchanged; the kept columns hold exactly what the whole picture
+// would, as long as nothing is placed at a negative column. A new canvas keeps as many columns
+// as the innermost live KeptColumnsScope says, or all of them.
 class Canvas {
 public:
-    Canvas() = default;
+    Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
     void release();
+    // Empty again, keeping at most `columns` columns of every picture drawn on it from now on.
+    void keepColumns(int columns);
+    int keptColumns() const { return keep_; }
     // Empty again, keeping its storage for the next picture unless that is above keptBytes.
     void clear(std::size_t keptBytes);
     // Discards the content and fills the new grid with spaces.
@@ -51,8 +60,9 @@ public:
             cells_[offset(col, row)] = ch;
         }
     }
-    // A space outside the rectangle.
+    // A space outside the rectangle and past the kept columns.
     char at(int col, int row) const;
+    // The kept columns of the row.
     std::string_view row(int y) const;
 
     int width() const { return width_; }
@@ -60,16 +70,32 @@ public:
 
 private:
     bool contains(int col, int row) const {
-        return col >= 0 && col < width_ && row >= 0 && row < height_;
+        return col >= 0 && col < stride_ && row >= 0 && row < height_;
     }
     std::size_t offset(int col, int row) const {
-        return static_cast<std::size_t>(row) * static_cast<std::size_t>(width_) +
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(stride_) +
                static_cast<std::size_t>(col);
     }
+    int strideFor(int width) const { return std::min(width, keep_); }
 
     std::string cells_;
     int width_ = 0;
     int height_ = 0;
+    // Columns stored per row: the width, or keep_ when that is smaller.
+    int stride_ = 0;
+    int keep_;
+};
+
+// While it lives, new canvases keep as many columns as the given one.
+class KeptColumnsScope {
+public:
+    explicit KeptColumnsScope(const Canvas& like);
+    ~KeptColumnsScope();
+    KeptColumnsScope(const KeptColumnsScope&) = delete;
+    KeptColumnsScope& operator=(const KeptColumnsScope&) = delete;
+
+private:
+    int saved_;
 };
 
 // The pictures of a node's operands, made in place; a few of them need no heap.

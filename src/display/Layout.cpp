@@ -161,6 +161,8 @@ void layoutValue(Value* value, Canvas& canvas) {
 
 void layoutVar(Var* var, Canvas& canvas, bool force) {
     DepthGuard guard;
+    // The pictures of the parts keep the columns this one keeps.
+    KeptColumnsScope kept(canvas);
     if (var->name.equals("about")) {
         renderAbout(canvas);
         return;

@@ -216,6 +216,8 @@ void showVar(Var* var) {
     }
     SharedCanvas scope;
     Canvas& canvas = SharedCanvas::canvas();
+    // No row is printed past displayWidthLimit columns.
+    canvas.keepColumns(displayWidthLimit);
     layoutVar(var, canvas, true);
     pictureRows = canvas.height();
     if (consoleGlyphMode() != GlyphMode::cp437) {
