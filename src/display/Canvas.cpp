@@ -11,6 +11,22 @@ namespace {
 constexpr int kAllColumns = 0x7fffffff;
 thread_local int columnsKeptByNewCanvases = kAllColumns;
 
+std::size_t leaveUnwritten(char*, std::size_t size) {
+    return size;
+}
+
+// A grid of `size` cells, taking the same storage as std::string(size, ' ') but none of them
+// written: the caller writes the cells it keeps.
+std::string unwrittenGrid(std::size_t size) {
+    // Below twice the inline capacity the growth policy would round the request up.
+    if (size < 2 * std::string().capacity()) {
+        return std::string(size, ' ');
+    }
+    std::string grid;
+    grid.resize_and_overwrite(size, leaveUnwritten);
+    return grid;
+}
+
 } // namespace
 
 KeptColumnsScope::KeptColumnsScope(const Canvas& like) : saved_(columnsKeptByNewCanvases) {
@@ -27,40 +43,46 @@ void Canvas::release() {
     std::string().swap(cells_);
     width_ = 0;
     height_ = 0;
-    stride_ = 0;
 }
 
 void Canvas::keepColumns(int columns) {
     cells_.clear();
     width_ = 0;
     height_ = 0;
-    stride_ = 0;
     keep_ = std::max(columns, 0);
+}
+
+void Canvas::fillVisible(int firstRow) {
+    const auto columns = static_cast<std::size_t>(visible());
+    for (int y = std::max(firstRow, 0); y < height_; ++y) {
+        std::memset(cells_.data() + offset(0, y), ' ', columns);
+    }
 }
 
 void Canvas::resize(int width, int height) {
     const int newWidth = std::max(width, 0);
     const int newHeight = std::max(height, 0);
-    // The storage is kept for the new grid; the sizes change only once it is there.
-    const int newStride = strideFor(newWidth);
-    cells_.assign(static_cast<std::size_t>(newStride) * static_cast<std::size_t>(newHeight), ' ');
+    // The storage is kept for the new grid, or grows as assign would grow it; the sizes change
+    // only once it is there.
+    cells_.resize_and_overwrite(
+        static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight), leaveUnwritten);
     width_ = newWidth;
     height_ = newHeight;
-    stride_ = newStride;
+    fillVisible(0);
 }
 
 void Canvas::reshape(int width, int height) {
     const int newWidth = std::max(width, 0);
     const int newHeight = std::max(height, 0);
-    const int newStride = strideFor(newWidth);
-    const auto rowSize = static_cast<std::size_t>(newStride);
+    const auto rowSize = static_cast<std::size_t>(newWidth);
     const std::size_t size = rowSize * static_cast<std::size_t>(newHeight);
     const int keptRows = std::min(height_, newHeight);
-    const auto keptColumns = static_cast<std::size_t>(std::min(stride_, newStride));
+    const auto newVisible = static_cast<std::size_t>(std::min(newWidth, keep_));
+    const auto keptColumns = std::min(static_cast<std::size_t>(visible()), newVisible);
     if (size <= cells_.capacity()) {
         // In place. Rows that move right are moved from the bottom up and rows that move left
         // from the top down, so no row is overwritten before it has moved.
-        const auto oldRowSize = static_cast<std::size_t>(stride_);
+        const auto oldRowSize = static_cast<std::size_t>(width_);
         if (size > cells_.size()) {
             cells_.resize(size, ' ');
         }
@@ -69,7 +91,7 @@ void Canvas::reshape(int width, int height) {
             for (int y = keptRows - 1; y >= 0; --y) {
                 const auto row = static_cast<std::size_t>(y);
                 std::memmove(cells + row * rowSize, cells + row * oldRowSize, keptColumns);
-                std::memset(cells + row * rowSize + keptColumns, ' ', rowSize - keptColumns);
+                std::memset(cells + row * rowSize + keptColumns, ' ', newVisible - keptColumns);
             }
         } else if (rowSize < oldRowSize) {
             for (int y = 0; y < keptRows; ++y) {
@@ -77,24 +99,27 @@ void Canvas::reshape(int width, int height) {
                 std::memmove(cells + row * rowSize, cells + row * oldRowSize, keptColumns);
             }
         }
-        const std::size_t keptCells = static_cast<std::size_t>(keptRows) * rowSize;
-        std::memset(cells + keptCells, ' ', size - keptCells);
+        for (int y = keptRows; y < newHeight; ++y) {
+            std::memset(cells + static_cast<std::size_t>(y) * rowSize, ' ', newVisible);
+        }
         cells_.resize(size);
         width_ = newWidth;
         height_ = newHeight;
-        stride_ = newStride;
         return;
     }
     // A grid of its own size: growing the old one could take twice the memory.
-    std::string grown(size, ' ');
-    for (int y = 0; y < keptRows; ++y) {
-        std::memcpy(grown.data() + static_cast<std::size_t>(y) * rowSize,
-                    cells_.data() + offset(0, y), keptColumns);
+    std::string grown = unwrittenGrid(size);
+    for (int y = 0; y < newHeight; ++y) {
+        char* target = grown.data() + static_cast<std::size_t>(y) * rowSize;
+        const std::size_t copied = y < keptRows ? keptColumns : 0;
+        if (copied > 0) {
+            std::memcpy(target, cells_.data() + offset(0, y), copied);
+        }
+        std::memset(target + copied, ' ', newVisible - copied);
     }
     cells_ = std::move(grown);
     width_ = newWidth;
     height_ = newHeight;
-    stride_ = newStride;
 }
 
 void Canvas::clear(std::size_t keptBytes) {
@@ -105,7 +130,6 @@ void Canvas::clear(std::size_t keptBytes) {
     cells_.clear();
     width_ = 0;
     height_ = 0;
-    stride_ = 0;
 }
 
 void Canvas::setText(const char* text) {
@@ -116,10 +140,9 @@ void Canvas::setText(std::string_view text) {
     // A text past the signed 32-bit width is cut; no picture gets near that in practice.
     constexpr std::size_t kMaxWidth = 0x7fffffff;
     text = text.substr(0, std::min(text.size(), kMaxWidth));
+    cells_.assign(text);
     width_ = static_cast<int>(text.size());
     height_ = 1;
-    stride_ = strideFor(width_);
-    cells_.assign(text.substr(0, static_cast<std::size_t>(stride_)));
 }
 
 void Canvas::putText(int col, int row, std::string_view text) {
@@ -130,7 +153,7 @@ void Canvas::putText(int col, int row, std::string_view text) {
     const long long start = col;
     const long long first = std::max(start, 0LL);
     const long long end =
-        std::min(start + static_cast<long long>(text.size()), static_cast<long long>(stride_));
+        std::min(start + static_cast<long long>(text.size()), static_cast<long long>(visible()));
     if (first >= end) {
         return;
     }
@@ -147,7 +170,7 @@ void Canvas::drawLine(int col, int row, int dx, int dy, int length) {
         }
         const long long first = std::max(static_cast<long long>(col), 0LL);
         const long long end =
-            std::min(static_cast<long long>(col) + length, static_cast<long long>(stride_));
+            std::min(static_cast<long long>(col) + length, static_cast<long long>(visible()));
         if (first < end) {
             std::memset(cells_.data() + offset(static_cast<int>(first), row), ch,
                         static_cast<std::size_t>(end - first));
@@ -155,7 +178,7 @@ void Canvas::drawLine(int col, int row, int dx, int dy, int length) {
         return;
     }
     if (dx == 0 && dy == 1 && length > 0) {
-        if (col < 0 || col >= stride_) {
+        if (col < 0 || col >= visible()) {
             return;
         }
         const long long end =
@@ -168,7 +191,7 @@ void Canvas::drawLine(int col, int row, int dx, int dy, int length) {
     for (int k = 0; k < length; ++k) {
         long long x = static_cast<long long>(col) + static_cast<long long>(k) * dx;
         long long y = static_cast<long long>(row) + static_cast<long long>(k) * dy;
-        if (x >= 0 && x < stride_ && y >= 0 && y < height_) {
+        if (x >= 0 && x < visible() && y >= 0 && y < height_) {
             cells_[offset(static_cast<int>(x), static_cast<int>(y))] = ch;
         }
     }
@@ -177,26 +200,27 @@ void Canvas::drawLine(int col, int row, int dx, int dy, int length) {
 void Canvas::widen(int left, int right) {
     const int shift = std::max(left, 0);
     const int newWidth = clampExtent(static_cast<long long>(width_) + shift + std::max(right, 0));
-    const int newStride = strideFor(newWidth);
-    const auto rowSize = static_cast<std::size_t>(newStride);
+    const auto rowSize = static_cast<std::size_t>(newWidth);
     // A grid of its own size, as reshape makes.
-    std::string grown(rowSize * static_cast<std::size_t>(height_), ' ');
-    const auto kept = static_cast<std::size_t>(std::clamp(newStride - shift, 0, stride_));
-    for (int y = 0; kept > 0 && y < height_; ++y) {
-        std::memcpy(grown.data() + static_cast<std::size_t>(y) * rowSize +
-                        static_cast<std::size_t>(shift),
-                    cells_.data() + offset(0, y), kept);
+    std::string grown = unwrittenGrid(rowSize * static_cast<std::size_t>(height_));
+    const int newVisible = std::min(newWidth, keep_);
+    const auto kept = static_cast<std::size_t>(std::clamp(newVisible - shift, 0, visible()));
+    for (int y = 0; y < height_; ++y) {
+        char* target = grown.data() + static_cast<std::size_t>(y) * rowSize;
+        std::memset(target, ' ', static_cast<std::size_t>(newVisible));
+        if (kept > 0) {
+            std::memcpy(target + shift, cells_.data() + offset(0, y), kept);
+        }
     }
     cells_ = std::move(grown);
     width_ = newWidth;
-    stride_ = newStride;
 }
 
 void Canvas::blit(int col, int row, const Canvas& source) {
     // The clipped columns are the same on every row, so each row is copied in one piece.
     long long first = std::max(0LL, -static_cast<long long>(col));
-    long long last = std::min(static_cast<long long>(source.stride_),
-                              static_cast<long long>(stride_) - static_cast<long long>(col));
+    long long last = std::min(static_cast<long long>(source.visible()),
+                              static_cast<long long>(visible()) - static_cast<long long>(col));
     if (first >= last) {
         return;
     }
@@ -222,7 +246,6 @@ void Canvas::swapWith(Canvas& other) {
     cells_.swap(other.cells_);
     std::swap(width_, other.width_);
     std::swap(height_, other.height_);
-    std::swap(stride_, other.stride_);
     std::swap(keep_, other.keep_);
 }
 
@@ -234,7 +257,7 @@ std::string_view Canvas::row(int y) const {
     if (y < 0 || y >= height_) {
         return {};
     }
-    return std::string_view(cells_).substr(offset(0, y), static_cast<std::size_t>(stride_));
+    return std::string_view(cells_).substr(offset(0, y), static_cast<std::size_t>(visible()));
 }
 
 char lineChar(int dx, int dy) {

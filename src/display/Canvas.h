@@ -23,10 +23,11 @@ inline constexpr char kTopLeftCorner = static_cast<char>(218);
 // operation fails; negative sizes count as 0.
 //
 // A canvas may keep only its first columns of cells: a picture that is printed cut need not
-// copy what lies past the cut at every level of nesting. Widths and heights stay whole, so
-// centring and placing are unchanged; the kept columns hold exactly what the whole picture
-// would, as long as nothing is placed at a negative column. A new canvas keeps as many columns
-// as the innermost live KeptColumnsScope says, or all of them.
+// fill and copy what lies past the cut at every level of nesting. Sizes, and the storage taken
+// for them, stay whole, so centring, placing and running out of memory are unchanged; the kept
+// columns hold exactly what the whole picture would, as long as nothing is placed at a
+// negative column. A new canvas keeps as many columns as the innermost live KeptColumnsScope
+// says, or all of them.
 class Canvas {
 public:
     Canvas();
@@ -70,19 +71,19 @@ public:
 
 private:
     bool contains(int col, int row) const {
-        return col >= 0 && col < stride_ && row >= 0 && row < height_;
+        return col >= 0 && col < visible() && row >= 0 && row < height_;
     }
     std::size_t offset(int col, int row) const {
-        return static_cast<std::size_t>(row) * static_cast<std::size_t>(stride_) +
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(width_) +
                static_cast<std::size_t>(col);
     }
-    int strideFor(int width) const { return std::min(width, keep_); }
+    // The columns that are written and read; the cells past them are never touched.
+    int visible() const { return std::min(width_, keep_); }
+    void fillVisible(int firstRow);
 
     std::string cells_;
     int width_ = 0;
     int height_ = 0;
-    // Columns stored per row: the width, or keep_ when that is smaller.
-    int stride_ = 0;
     int keep_;
 };
 
