@@ -183,5 +183,32 @@ TEST_F(LayoutTest, TypeLabelOnTheMiddleRowWithOneTrailingBlank) {
     EXPECT_EQ(test::rowsOf(text), picture({"  [string] "}));
 }
 
+TEST_F(LayoutTest, KeptColumnsHoldTheStartOfTheWholePicture) {
+    const char* lines[] = {
+        "a+b*c/d-e^(f+g)+2.5",          "sqrt(x+1/(y+22))+abs(x-y)*(x+y)",
+        "log(2,x+3)*der(x^2+sin(x),x)", "[1,2/3,[x,y^2],(a+b)/(c+d+e+f)]",
+        "f(x,y)+(x<y)+(a==b)",          "q<<about+x/(y/(z+1))",
+    };
+    for (const char* line : lines) {
+        Var* expression = lineExpression(line);
+        Canvas whole;
+        layoutVar(expression, whole, true);
+        addTypeLabel(whole, expression);
+        for (int kept : {0, 1, 4, 9, 30}) {
+            Canvas cut;
+            cut.keepColumns(kept);
+            layoutVar(expression, cut, true);
+            addTypeLabel(cut, expression);
+            ASSERT_EQ(cut.width(), whole.width()) << line;
+            ASSERT_EQ(cut.height(), whole.height()) << line;
+            for (int y = 0; y < whole.height(); ++y) {
+                const std::string_view row = whole.row(y);
+                EXPECT_EQ(cut.row(y), row.substr(0, static_cast<std::size_t>(kept)))
+                    << line << " keeping " << kept << ", row " << y;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace velmora
