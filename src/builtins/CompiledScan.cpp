@@ -194,7 +194,10 @@ double libraryPow2(double x) {
 
 } // namespace
 
-double squareAsPow(double x) {
+namespace {
+
+// Inlined into the step loop; squareAsPow is the same for callers outside it.
+inline double squareLikePow(double x) {
     const double square = x * x;
     // Within these bounds the square is a normal number and its rounding error exact.
     if (!(std::fabs(x) >= 0x1p-500 && std::fabs(x) <= 0x1p500)) {
@@ -219,6 +222,12 @@ double squareAsPow(double x) {
         return square;
     }
     return libraryPow2(x);
+}
+
+} // namespace
+
+double squareAsPow(double x) {
+    return squareLikePow(x);
 }
 
 // Each step is the arithmetic of its handler, operand for operand.
@@ -292,7 +301,7 @@ std::optional<double> CompiledFormula::evaluate() {
             --top;
             break;
         case Op::square:
-            top[-1] = squareAsPow(top[-1]);
+            top[-1] = squareLikePow(top[-1]);
             break;
         case Op::log:
             top[-2] = std::log(top[-1]) / std::log(top[-2]);
@@ -355,6 +364,9 @@ std::optional<double> CompiledFormula::evaluate() {
             top[-1] = std::sqrt(x);
             break;
         }
+        default:
+            // Every step is one of the above: the compiler writes no others.
+            __builtin_unreachable();
         }
     }
     return top[-1];

@@ -324,27 +324,52 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// Columns count characters, so that a UTF-8 character before the place counts once.
-std::size_t columnOf(std::string_view line, std::size_t at) {
-    std::size_t column = 1;
-    for (std::size_t i = 0; i < at && i < line.size(); ++i) {
-        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) {
-            ++column;
+// The length of the well-formed UTF-8 character of two or more bytes at the start, or 0.
+std::size_t characterLength(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                              : 0;
+    if (length == 0 || text.size() < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            return 0;
         }
     }
+    return length;
+}
+
+// Columns count characters, so that a UTF-8 character before the place counts once; a byte
+// that is no part of one counts as a column of its own.
+std::size_t columnOf(std::string_view line, std::size_t at) {
+    std::size_t column = 1;
+    for (std::size_t i = 0; i < at && i < line.size(); ++column) {
+        i += std::max<std::size_t>(characterLength(line.substr(i)), 1);
+    }
     return column;
+}
+
+// A dropped text as the warning quotes it: a long one is cut.
+std::string quotedPiece(std::string_view text) {
+    constexpr std::size_t kLongest = 40;
+    if (text.size() <= kLongest) {
+        return "\"" + std::string(text) + "\"";
+    }
+    return "\"" + std::string(text.substr(0, kLongest)) + "...\"";
 }
 
 void noteDroppedCharacters(std::string_view line, const std::vector<std::size_t>& dropped) {
     for (std::size_t k = 0; k < dropped.size(); ++k) {
         const std::size_t at = dropped[k];
         const auto byte = static_cast<unsigned char>(line[at]);
-        std::size_t length = 1;
         // The bytes of one UTF-8 character are dropped one by one; they are one character.
-        if (byte >= 0xC0) {
-            while (k + length < dropped.size() && dropped[k + length] == at + length &&
-                   (static_cast<unsigned char>(line[at + length]) & 0xC0) == 0x80) {
-                ++length;
+        std::size_t length = std::max<std::size_t>(characterLength(line.substr(at)), 1);
+        for (std::size_t i = 1; i < length; ++i) {
+            if (k + i >= dropped.size() || dropped[k + i] != at + i) {
+                length = 1;
             }
         }
         std::string item;
@@ -391,8 +416,10 @@ std::string droppedHint(std::string_view line, Span span) {
     const bool afterNumber = !number.empty() && isNumberText(std::string(number).c_str());
     if (afterNumber && isExponent(text)) {
         const std::size_t digits = text[1] == '+' ? 2 : 1;
+        // 10^-3 would read its minus as a second operator.
+        const std::string power(text.substr(digits));
         return "exponent notation is not read; write " + std::string(number) + "*10^" +
-               std::string(text.substr(digits));
+               (power[0] == '-' ? "(" + power + ")" : power);
     }
     if (number == "0" && text.size() > 1 && (text[0] == 'x' || text[0] == 'X') &&
         isHexDigits(text.substr(1))) {
@@ -430,7 +457,7 @@ void Compiler::noteDropped(std::string_view line) const {
         if (endsExpression && f.expression < last) {
             const std::string_view text =
                 trimmed(line.substr(f.span.begin, f.span.end - f.span.begin));
-            addNote(NoteKind::droppedOperands, "\"" + std::string(text) + "\" before \";\"",
+            addNote(NoteKind::droppedOperands, quotedPiece(text) + " before \";\"",
                     "only the last expression of a line gives its value");
         } else {
             beside.push_back(f.span);
@@ -452,8 +479,7 @@ void Compiler::noteDropped(std::string_view line) const {
         if (text.empty()) {
             continue;
         }
-        addNote(NoteKind::droppedOperands, "\"" + std::string(text) + "\"",
-                droppedHint(line, span));
+        addNote(NoteKind::droppedOperands, quotedPiece(text), droppedHint(line, span));
     }
 }
 

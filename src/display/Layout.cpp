@@ -4,6 +4,7 @@
 #include "base/Version.h"
 #include "compiler/FunctionRegistry.h"
 #include "display/Renderers.h"
+#include "text/NumberText.h"
 #include "values/Container.h"
 #include "values/DepthGuard.h"
 #include "values/Exp.h"
@@ -122,10 +123,13 @@ void layoutValue(Value* value, Canvas& canvas) {
     case ValueKind::string:
         canvas.setText(cast<String>(value)->text.str());
         return;
-    case ValueKind::real:
-        // Through asString, which makes one hidden String per drawing.
-        canvas.setText(value->asString()->text.str());
+    case ValueKind::real: {
+        // Through asString, which makes one hidden String per drawing, whatever the digits.
+        String* text = value->asString();
+        canvas.setText(significantDigits > 0 ? formatShown(cast<Real>(value)->number)
+                                             : text->text.str());
         return;
+    }
     case ValueKind::list:
     case ValueKind::vec:
         layoutSequence(cast<Container>(value), canvas);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <string_view>
 
@@ -27,21 +26,8 @@ constexpr int kColumnsPerLabel = 10;
 constexpr int kRowsPerLabel = 4;
 // Dots across a key's sample of a curve's line, in characters.
 constexpr int kKeyMarkWidth = 4;
-
-// Characters a terminal counts: every byte that does not continue a UTF-8 sequence, one for
-// each code page byte.
-int displayWidth(std::string_view text, PlotCells cells) {
-    if (cells != PlotCells::braille) {
-        return static_cast<int>(text.size());
-    }
-    int width = 0;
-    for (char ch : text) {
-        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) {
-            ++width;
-        }
-    }
-    return width;
-}
+// Blanks between two entries of the key.
+constexpr int kKeyGap = 3;
 
 std::string decimalText(long long multiple, int exponent) {
     const bool negative = multiple < 0;
@@ -236,14 +222,14 @@ std::vector<Row> keyRows(const Plot& plot, int width) {
     for (std::size_t k = 0; k < plot.curves.size(); ++k) {
         const int curve = static_cast<int>(k);
         const std::string& name = plot.curves[k].name.str();
-        const int entryWidth = kKeyMarkWidth + 1 + displayWidth(name, PlotCells::halfBlocks);
-        const int start = used == 0 ? 0 : used + 3;
-        if (used > 0 && start + entryWidth > width) {
+        // A name takes one cell a byte, as putText writes it.
+        const int entryWidth = kKeyMarkWidth + 1 + static_cast<int>(name.size());
+        if (used > 0 && used + kKeyGap + entryWidth > width) {
             rows.push_back(std::move(current));
             current = Row(static_cast<std::size_t>(width));
             used = 0;
         }
-        const int at = used == 0 ? 0 : used + 3;
+        const int at = used == 0 ? 0 : used + kKeyGap;
         DotGrid mark(kKeyMarkWidth, 1, frame.cells);
         const int middle = (mark.dotRows() - 1) / 2;
         for (int x = 0; x < mark.dotColumns(); ++x) {

@@ -10,6 +10,7 @@
 #include "values/Container.h"
 #include "values/Exp.h"
 #include "values/Real.h"
+#include "values/String.h"
 #include "values/Var.h"
 #include "values/VarTable.h"
 
@@ -82,16 +83,20 @@ bool holds(Var* v, Var* x) {
     return false;
 }
 
-// Which parts reach no user variable at all, worked out once per derivative: the expansion
-// asks about every part it meets, and a fresh search each time would cost the square of a deep
-// tree. Parts may be shared and may hold cycles, so a part is known once every part it reaches
-// is: the search collects the parts not yet known, then spreads "reaches a name" backwards
-// from the parts that hold one.
+// Which parts reach no user variable and no text (a text is compiled when evaluated, so it may
+// stand for the variable), worked out once per derivative: the expansion asks about every part
+// it meets, and a fresh search each time would cost the square of a deep tree. Parts may be
+// shared and may hold cycles, so a part is known once every part it reaches is: the search
+// collects the parts not yet known, then spreads "reaches a name" backwards from the parts that
+// hold one.
 class ConstantParts {
 public:
     bool isConstant(Var* root) {
-        if (root == nullptr || root->isNamed() || !root->value) {
-            return root == nullptr || !root->isNamed();
+        if (root == nullptr || !root->value) {
+            return true;
+        }
+        if (holdsName(root)) {
+            return false;
         }
         if (auto it = known_.find(root); it != known_.end()) {
             return !it->second;
@@ -104,7 +109,7 @@ public:
             if (child == nullptr || !child->value) {
                 return;
             }
-            if (child->isNamed()) {
+            if (holdsName(child)) {
                 named.push_back(parent);
                 return;
             }
@@ -153,6 +158,8 @@ public:
     }
 
 private:
+    static bool holdsName(Var* v) { return v->isNamed() || isa<String>(v->value.get()); }
+
     // Whether the part reaches a user variable.
     std::unordered_map<Var*, bool> known_;
 };

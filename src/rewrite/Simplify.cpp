@@ -259,12 +259,18 @@ Var* flattenTerms(Var* n, int) {
     kept.reserve(items.size() - 1 + inner->items.size());
     kept.assign(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(first));
     std::size_t run = 0;
+    // The term being visited.
+    Var* const* at = nullptr;
     try {
         for (; run < runs.size(); ++run) {
-            for (; runs[run].next != runs[run].end; ++runs[run].next) {
+            const Run current = runs[run];
+            for (at = current.next; at != current.end; ++at) {
                 pollInterrupt();
-                Var* item = *runs[run].next;
-                if (List* more = splicedTerms(item)) {
+                Var* item = *at;
+                // A named term, the common case, never splices.
+                if (item->isNamed()) {
+                    kept.push_back(item);
+                } else if (List* more = splicedTerms(item)) {
                     runs.push_back({more->items.data(), more->items.data() + more->items.size()});
                 } else {
                     kept.push_back(item);
@@ -273,6 +279,10 @@ Var* flattenTerms(Var* n, int) {
         }
     } catch (...) {
         // An interrupted line leaves the list as splicing in place would have left it.
+        if (run < runs.size()) {
+            kept.insert(kept.end(), at, runs[run].end);
+            ++run;
+        }
         for (; run < runs.size(); ++run) {
             kept.insert(kept.end(), runs[run].next, runs[run].end);
         }

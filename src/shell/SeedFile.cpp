@@ -125,6 +125,18 @@ private:
     sigset_t saved_;
 };
 
+// Puts the temporary in the seed file's place in one step. Where the file system can, the two
+// names are exchanged and the old content, now under the temporary's name, removed: renaming
+// over an existing file makes ext4 write the new one's blocks out at once, which took longer
+// than all the rest of a start-up.
+bool putInPlace(const std::string& temporary) {
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, kSeedFileName, RENAME_EXCHANGE) == 0) {
+        ::unlink(temporary.c_str());
+        return true;
+    }
+    return ::rename(temporary.c_str(), kSeedFileName) == 0;
+}
+
 // Writes the seed to a new file beside the old one and renames it over, so an interrupted
 // run never leaves a cut file. The new file keeps the old one's permissions.
 bool writeSeed(long long seed, mode_t mode) {
@@ -145,7 +157,7 @@ bool writeSeed(long long seed, mode_t mode) {
         written = false;
         error = errno;
     }
-    if (written && ::rename(temporary.c_str(), kSeedFileName) != 0) {
+    if (written && !putInPlace(temporary)) {
         written = false;
         error = errno;
     }

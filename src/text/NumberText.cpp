@@ -187,7 +187,7 @@ std::string mantissaText(const DecimalForm& form) {
 
 namespace {
 
-// Chosen digits in pictures and strings: plain decimal, or the mantissa with e+NN as the seed
+// Chosen digits in pictures: plain decimal, or the mantissa with e+NN as the seed
 // writes its largest numbers.
 void formatSignificantInto(double x, std::string& out) {
     const DecimalForm form = decimalForm(x, significantDigits);
@@ -205,6 +205,16 @@ void formatSignificantInto(double x, std::string& out) {
 
 } // namespace
 
+std::string formatShown(double x) {
+    std::string out;
+    if (significantDigits > 0 && std::isfinite(x)) {
+        formatSignificantInto(x, out);
+    } else {
+        formatRealInto(x, out);
+    }
+    return out;
+}
+
 std::string formatReal(double x) {
     std::string out;
     formatRealInto(x, out);
@@ -218,10 +228,6 @@ void formatRealInto(double x, std::string& out) {
     }
     if (std::isinf(x)) {
         out.assign(x > 0 ? "inf" : "-inf");
-        return;
-    }
-    if (significantDigits > 0) {
-        formatSignificantInto(x, out);
         return;
     }
     out.clear();

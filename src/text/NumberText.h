@@ -17,7 +17,8 @@ bool isNumberText(const char* s);
 double parseReal(const char* s);
 void reverseRange(char* buf, int len);
 std::string formatInt(long long n);
-// Significant digits of number text when chosen (--digits), 0 for the seed's truncated form.
+// Significant digits of the numbers pictures show when chosen (--digits), 0 for the seed's
+// truncated form. Conversions to text (tostring and the rest) keep the seed's form.
 extern int significantDigits;
 inline constexpr int kMostSignificantDigits = 17;
 
@@ -38,6 +39,8 @@ std::string plainDecimal(const DecimalForm& form);
 // The digits as d or d.ddd, without the sign, for a mantissa beside a power of ten.
 std::string mantissaText(const DecimalForm& form);
 
+// The text a picture shows: formatReal's, or significantDigits rounded ones when chosen.
+std::string formatShown(double x);
 // Display text: fraction digits truncated, never rounded.
 std::string formatReal(double x);
 // The same text, written over out, whose storage is reused.

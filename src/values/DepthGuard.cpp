@@ -4,7 +4,6 @@
 #include "base/Interrupt.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <pthread.h>
 
 namespace velmora {
@@ -23,47 +22,53 @@ constexpr std::size_t kDefaultReserve = 512u << 10;
 constexpr std::size_t kDefaultReserve = 512u << 10;
 #endif
 
-std::size_t reserve = kDefaultReserve;
+// 0 for the default.
+std::size_t reserve = 0;
 
 // The most stack that guarded recursion may use, however large the thread's stack. Far more
-// than legitimate nesting needs (a chain of formulas takes a few hundred bytes a level), and it
-// keeps a runaway recursion cheap: unwinding hundreds of megabytes of frames takes seconds,
-// and beyond 64 MiB the address sanitizer stops trusting the stack it unwinds.
+// than legitimate nesting needs (a chain of 100,000 formulas takes about 24 MiB), and it keeps a
+// runaway recursion cheap: unwinding hundreds of megabytes of frames takes seconds, and beyond
+// 64 MiB the address sanitizer stops trusting the stack it unwinds.
 constexpr std::size_t kMaxUse = std::size_t{48} << 20;
 
 struct StackBounds {
     std::uintptr_t bottom = 0;
     std::uintptr_t top = 0;
+    bool known = false;
 };
+
+constinit thread_local StackBounds threadStack;
 
 // The calling thread's stack; both 0 when it cannot be found.
 const StackBounds& stackBounds() {
-    thread_local const StackBounds bounds = [] {
-        StackBounds b;
+    if (!threadStack.known) {
+        threadStack.known = true;
         pthread_attr_t attr;
         void* addr = nullptr;
         std::size_t size = 0;
         if (pthread_getattr_np(pthread_self(), &attr) == 0) {
             if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
-                b.bottom = reinterpret_cast<std::uintptr_t>(addr);
-                b.top = b.bottom + size;
+                threadStack.bottom = reinterpret_cast<std::uintptr_t>(addr);
+                threadStack.top = threadStack.bottom + size;
             }
             pthread_attr_destroy(&attr);
         }
-        return b;
-    }();
-    return bounds;
+    }
+    return threadStack;
 }
 
-} // namespace
-
-// Far beyond legitimate nesting: a chain of ten thousand formulas takes about three guards a
-// level.
-namespace {
+// Far beyond legitimate nesting outside a chain of formulas.
 long maxLevels = 25000;
+// A recursion beyond the limit goes on only as a chain: at least one distinct formula for
+// every so many guards. One of sums takes one guard a link, one of functions of the formula
+// before (sin, sqrt, powers) two; a runaway through a few formulas, or none, stops where it
+// always did.
+constexpr long kLevelsPerLink = 4;
+constexpr long kChainFactor = 10;
 
 // The lowest address a guard may stand at on this thread: below it the stack is nearly used up
-// or the budget spent. Worked out again after the reserve changes; 0 where the stack is unknown.
+// or the budget spent. Worked out again after the reserve or the stack changes; 0 where the
+// stack is unknown.
 struct StackFloor {
     std::uintptr_t floor = 0;
     std::uint64_t generation = 0;
@@ -75,8 +80,10 @@ void refreshFloor() {
     const StackBounds& stack = stackBounds();
     std::uintptr_t floor = 0;
     if (stack.bottom != 0) {
+        const std::size_t size = stack.top - stack.bottom;
+        const std::size_t kept = reserve != 0 ? reserve : std::min(kDefaultReserve, size / 4);
         const std::uintptr_t budgetEnd = stack.top > kMaxUse ? stack.top - kMaxUse : 0;
-        floor = std::max(stack.bottom + reserve, budgetEnd);
+        floor = std::max(stack.bottom + kept, budgetEnd);
     }
     threadFloor = StackFloor{floor, reserveGeneration};
 }
@@ -86,7 +93,8 @@ void refreshFloor() {
 DepthGuard::DepthGuard() {
     // Every recursion that input can make deep passes here, so Ctrl-C reaches it too.
     pollInterrupt();
-    if (++depth_ > maxLevels) {
+    if (++depth_ > maxLevels &&
+        (revisits_ != 0 || depth_ > kLevelsPerLink * links_ || depth_ > kChainFactor * maxLevels)) {
         --depth_;
         throw Error(ErrorCode::custom, kMsgRecursionTooDeep, nullptr);
     }
@@ -98,6 +106,12 @@ DepthGuard::DepthGuard() {
         --depth_;
         throw Error(ErrorCode::custom, kMsgRecursionTooDeep, nullptr);
     }
+}
+
+void DepthGuard::setStack(std::uintptr_t bottom, std::uintptr_t top) {
+    threadStack = StackBounds{bottom, top, true};
+    // Other threads work theirs out again too, from bounds that have not changed.
+    ++reserveGeneration;
 }
 
 void DepthGuard::setReserve(std::size_t bytes) {

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace velmora {
 
-// The stack the dialogue runs on: deeply nested formulas recurse as deep as the user makes
-// them, and a large stack lets the guard's limit lie far out.
-inline constexpr std::size_t kDialogueStackSize = std::size_t{1} << 29;
+// The stack the dialogue asks for: the guard's budget below, its reserve, and room for the code
+// that runs beneath the deepest guard.
+inline constexpr std::size_t kDialogueStackSize = std::size_t{64} << 20;
 
 // Bounds every recursion that input can make deep (evaluation, conversions, comparison,
 // copying, matching, layout, rewriting). It measures stack rather than counting levels, so it
@@ -24,13 +25,29 @@ public:
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
 
-    // Bytes of stack that must stay free; tests may raise it to reach the limit sooner.
+    // Where the calling thread's stack lies, for one the thread library describes only slowly:
+    // the main thread's, which grows on demand up to its limit. Otherwise the guard asks the
+    // thread library the first time it runs on a thread.
+    static void setStack(std::uintptr_t bottom, std::uintptr_t top);
+    // Bytes of stack that must stay free; tests may raise it to reach the limit sooner. By
+    // default a fixed amount, or a quarter of a stack too small for it.
     static void setReserve(std::size_t bytes);
     // The most guards alive at once; the fuzzer lowers it, so a runaway recursion ends soon.
+    // A chain of distinct named formulas may nest deeper (see enterFormula).
     static void setLevelLimit(long levels);
+
+    // A named formula's evaluation begins or ends; again when the formula is already being
+    // evaluated further out. A chain through distinct formulas is finite however deep, since
+    // each link is a Var of the table: it may pass the limit, up to ten times it. Once a
+    // formula is met again on its own path the recursion may be a runaway, and the limit stops
+    // it where it always did.
+    static void enterFormula(bool again) { ++(again ? revisits_ : links_); }
+    static void leaveFormula(bool again) { --(again ? revisits_ : links_); }
 
 private:
     static inline long depth_ = 0;
+    static inline long links_ = 0;
+    static inline long revisits_ = 0;
 };
 
 } // namespace velmora

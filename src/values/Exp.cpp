@@ -9,10 +9,42 @@
 #include "values/Var.h"
 #include "values/VarTable.h"
 
+#include <optional>
+
 namespace velmora {
+
+namespace {
+
+// A named formula on the evaluation path, for the depth guard's chains.
+class FormulaOnPath {
+public:
+    explicit FormulaOnPath(Var* owner) : owner_(owner) {
+        again_ = (owner_->flags & evaluating) != 0;
+        owner_->flags |= evaluating;
+        DepthGuard::enterFormula(again_);
+    }
+    ~FormulaOnPath() {
+        if (!again_) {
+            owner_->flags = static_cast<std::uint8_t>(owner_->flags & ~evaluating);
+        }
+        DepthGuard::leaveFormula(again_);
+    }
+    FormulaOnPath(const FormulaOnPath&) = delete;
+    FormulaOnPath& operator=(const FormulaOnPath&) = delete;
+
+private:
+    Var* owner_;
+    bool again_ = false;
+};
+
+} // namespace
 
 Value* Exp::evaluate() {
     DepthGuard guard;
+    std::optional<FormulaOnPath> path;
+    if (owner != nullptr && owner->isNamed()) {
+        path.emplace(owner);
+    }
     if (function != nullptr) {
         if (function->handler == nullptr) {
             throw Error(ErrorCode::custom, kMsgExpressionNotPossible, this);

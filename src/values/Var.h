@@ -10,7 +10,8 @@
 namespace velmora {
 
 // `replaced` is the table's own: the Var is on its list of old Vars whose value a line replaced.
-enum VarFlags : std::uint8_t { named = 1, hidden = 2, replaced = 8 };
+// `evaluating`: the Var's formula is being evaluated (see FormulaOnPath in Exp.cpp).
+enum VarFlags : std::uint8_t { named = 1, hidden = 2, replaced = 8, evaluating = 16 };
 enum MapFlags : int { postOrder = 1, skipNamed = 2 };
 
 // A variable cell: the user's named variables, hidden temporaries, container items and

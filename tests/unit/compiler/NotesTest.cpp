@@ -53,13 +53,23 @@ TEST(NotesTest, CompileNotesWhatItDropsAndCompilesAlike) {
          "1",
          {"byte 0x01 at column 1"},
          {}},
+        // Bytes that make no character are a column each.
+        {"\x80\x81\xFF"
+         "1",
+         {"byte 0x80 at column 1", "byte 0x81 at column 2", "byte 0xff at column 3"},
+         {}},
+        // A long dropped text is cut.
+        {"1 xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx",
+         {},
+         {"\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...\" (no operator joins it to what stands "
+          "before it)"}},
         // Side by side: the first operand is the value.
         {"2 3 4",
          {},
          {"\"3\" (no operator joins it to what stands before it)",
           "\"4\" (no operator joins it to what stands before it)"}},
         {"1e3", {}, {"\"e3\" (exponent notation is not read; write 1*10^3)"}},
-        {"2.5e-4", {}, {"\"e-4\" (exponent notation is not read; write 2.5*10^-4)"}},
+        {"2.5e-4", {}, {"\"e-4\" (exponent notation is not read; write 2.5*10^(-4))"}},
         {"1E+3", {}, {"\"E+3\" (exponent notation is not read; write 1*10^3)"}},
         {"0xff", {}, {"\"xff\" (hexadecimal notation is not read; write frombase(16, \"ff\"))"}},
         {"0x1F", {}, {"\"x1F\" (hexadecimal notation is not read; write frombase(16, \"1F\"))"}},

@@ -106,6 +106,9 @@ TEST_F(MathTextTest, ChosenDigitsRoundEveryNumber) {
         {3, "f=0.123456*x", "0.123 * x"},
         {5, "2000/3", "666.67"},
         {2, "f=x+2/3", "x + 2 / 3"},
+        // What is computed keeps its digits: conversions to text are not shown numbers.
+        {3, "tostring(pi)", "3.141592"},
+        {2, "frombase(10, 123)", "120"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);

@@ -68,6 +68,8 @@ TEST_F(DerivativeTest, DifferentiatesAndSimplifies) {
         // A part of numbers alone is a number; a shared product of numbers stays 1.
         {"x*asin(1), x", "1.570796"},
         {"sin(2)*x, x", "0.909297"},
+        // A text is compiled when it is evaluated: it may stand for x and is no number.
+        {"sin(\"x\"), x", "( der ( x, x ) ) * cos ( x )"},
         {"sin(y)*x, x", "* ( x, DER ( y, x ), cos ( y ) ) + sin ( y )"},
         {"sin(x^(2*0.5)), x", "cos ( x )"},
         // The inner derivative is expanded, then differentiated.

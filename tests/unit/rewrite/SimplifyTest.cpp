@@ -1,6 +1,7 @@
 #include "rewrite/Simplify.h"
 
 #include "RewriteSupport.h"
+#include "base/Interrupt.h"
 #include "compiler/FunctionRegistry.h"
 #include "rewrite/Rule.h"
 #include "shell/ErrorLog.h"
@@ -9,9 +10,11 @@
 #include "values/Var.h"
 #include "values/VarTable.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -249,6 +252,72 @@ TEST_F(SimplifyTest, DeepTreesEndInAnError) {
         EXPECT_THROW(group(tree), Error);
     }
     collectGarbage();
+}
+
+// Splicing in place, term by term: what flattening must leave, also when a poll interrupts it
+// half way.
+Var* spliceInPlace(Var* n, int) {
+    const RememberedEntries& entries = rememberedEntries();
+    Exp* e = dynCast<Exp>(n->value.get());
+    if (e == nullptr || (e->function != entries.plus && e->function != entries.times) ||
+        e->argument == nullptr || e->argument->isNamed()) {
+        return n;
+    }
+    auto* terms = dynCast<List>(e->argument->value.get());
+    if (terms == nullptr) {
+        return n;
+    }
+    for (int i = 0; i < terms->count();) {
+        pollInterrupt();
+        Var* item = terms->items[static_cast<std::size_t>(i)];
+        Exp* inner = item->isNamed() ? nullptr : dynCast<Exp>(item->value.get());
+        List* innerTerms = inner != nullptr && inner->function == e->function &&
+                                   inner->argument != nullptr && !inner->argument->isNamed()
+                               ? dynCast<List>(inner->argument->value.get())
+                               : nullptr;
+        if (innerTerms == nullptr || innerTerms == terms ||
+            std::find(innerTerms->items.begin(), innerTerms->items.end(), item) !=
+                innerTerms->items.end()) {
+            ++i;
+            continue;
+        }
+        const std::vector<Var*> spliced = innerTerms->items;
+        for (Var* term : spliced) {
+            terms->append(term);
+        }
+        terms->removeItem(item);
+    }
+    return n;
+}
+
+// The tree after a walk that the poll budget may end early, and whether it did.
+std::string walkedWithBudget(Var* tree, MapCallback callback, std::uint64_t polls) {
+    InterruptibleScope scope;
+    setPollBudget(polls);
+    std::string ended;
+    try {
+        tree->map(callback, postOrder | skipNamed);
+    } catch (const Interrupted&) {
+        ended = " (interrupted)";
+    }
+    setPollBudget(0);
+    clearInterrupt();
+    return textOf(tree) + ended;
+}
+
+TEST_F(SimplifyTest, FlatteningLeavesWhatSplicingInPlaceLeavesAtEveryPoll) {
+    const char* rows[] = {
+        "(a+b)+(c+d)+e",       "a+(b+(c+d))",     "((a+b)+c)+((d+e)+f)",
+        "a*(b*c)*(d*e)",       "a+b*(c+d)+(e+f)", "x+x+x+x+x+x+x+x",
+        "(a+(b+c))+(d+(e+f))", "sin(a+(b+c))+d",  "a+(1+(b*(c*d)+e))+2",
+    };
+    for (const char* text : rows) {
+        for (std::uint64_t polls = 1; polls <= 40; ++polls) {
+            SCOPED_TRACE(std::string(text) + " with " + std::to_string(polls) + " polls");
+            const std::string expected = walkedWithBudget(parse(text), spliceInPlace, polls);
+            EXPECT_EQ(walkedWithBudget(parse(text), flattenTerms, polls), expected);
+        }
+    }
 }
 
 } // namespace

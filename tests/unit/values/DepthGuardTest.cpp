@@ -10,10 +10,12 @@
 #include "values/Var.h"
 #include "values/VarTable.h"
 
+#include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <string>
+#include <utility>
 
 namespace velmora {
 namespace {
@@ -38,10 +40,13 @@ protected:
     }
 
     // Runs f on a thread with the stack the program's dialogue runs on.
-    static void onProgramStack(const std::function<void()>& f) {
+    static void onProgramStack(const std::function<void()>& f) { onStackOf(kDialogueStackSize, f); }
+
+    // Runs f on a thread with a stack of the given size.
+    static void onStackOf(std::size_t size, const std::function<void()>& f) {
         pthread_attr_t attr;
         ASSERT_EQ(pthread_attr_init(&attr), 0);
-        ASSERT_EQ(pthread_attr_setstacksize(&attr, kDialogueStackSize), 0);
+        ASSERT_EQ(pthread_attr_setstacksize(&attr, size), 0);
         pthread_t thread;
         auto run = [](void* arg) -> void* {
             (*static_cast<const std::function<void()>*>(arg))();
@@ -173,6 +178,100 @@ TEST_F(DepthGuardTest, TenThousandNestedEvaluations) {
     }
     collectGarbage();
     EXPECT_EQ(findVar("__chainsum"), nullptr);
+}
+
+// A chain of named formulas "__smallchain" = previous + 1 over a Real 0, depth deep; returns
+// its last Var. dropChains takes them out of the table again.
+Var* sumChain(int depth) {
+    Var* previous = newNamedVar("__smallbase");
+    for (int i = 0; i < depth; ++i) {
+        Var* sum = newNamedVar("__smallchain");
+        Exp* e = cast<Exp>(sum->setKind(ValueKind::exp));
+        List* operands = newHiddenList();
+        operands->append(previous);
+        operands->append(newRealVar(1));
+        e->function = findFunction("+");
+        e->argument = operands->owner;
+        previous = sum;
+    }
+    return previous;
+}
+
+void dropChains() {
+    for (Var* v = VarTable::instance().head(); v != nullptr; v = VarTable::next(v)) {
+        if (v->name.str() == "__smallchain" || v->name.str() == "__smallbase") {
+            v->flags = hidden;
+        }
+    }
+    collectGarbage();
+}
+
+// A small stack keeps a reserve in proportion, so that shallow nesting still works and deep
+// nesting still ends in the error rather than beyond the stack: the stack a thread library
+// reports, and bounds given by hand (the main thread's).
+TEST_F(DepthGuardTest, SmallStacksKeepAReserveInProportion) {
+    constexpr int kShallow = 100;
+    constexpr int kDeep = 10000;
+    Var* shallow = sumChain(kShallow);
+    Var* deep = sumChain(kDeep);
+    struct Outcome {
+        std::string shallow = "not run";
+        double value = -1;
+        std::string deep = "not run";
+    };
+    auto run = [&](Outcome& outcome) {
+        outcome.shallow = failure([&] { outcome.value = shallow->value->asReal()->number; });
+        outcome.deep = failure([&] { deep->value->asReal(); });
+    };
+    Outcome reported;
+    onStackOf(std::size_t{512} << 10, [&] { run(reported); });
+    Outcome given;
+    onProgramStack([&] {
+        const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+        DepthGuard::setStack(here - (std::size_t{256} << 10), here + 4096);
+        run(given);
+    });
+    for (const Outcome* outcome : {&reported, &given}) {
+        EXPECT_EQ(outcome->shallow, "");
+        EXPECT_EQ(outcome->value, kShallow);
+        EXPECT_EQ(outcome->deep, kTooDeep);
+    }
+    dropChains();
+}
+
+// Beyond the level limit (25,000 guards) a chain of distinct formulas goes on, as deep as the
+// stack allows, while formulas that refer to each other still end in the error.
+TEST_F(DepthGuardTest, ChainsOfDistinctFormulasPassTheLevelLimit) {
+    constexpr int kDepth = 30000;
+    Var* last = sumChain(kDepth);
+    Var* a = named("acycle");
+    Var* b = named("bcycle");
+    for (auto [v, other] : {std::pair{a, b}, std::pair{b, a}}) {
+        Exp* e = cast<Exp>(v->setKind(ValueKind::exp));
+        List* operands = newHiddenList();
+        operands->append(other);
+        operands->append(newRealVar(1));
+        e->function = findFunction("+");
+        e->argument = operands->owner;
+    }
+    std::string chainOutcome = "not run";
+    double value = -1;
+    std::string cycleOutcome = "not run";
+    onProgramStack([&] {
+        chainOutcome = failure([&] { value = last->value->asReal()->number; });
+        cycleOutcome = failure([&] { a->value->asReal(); });
+    });
+    EXPECT_EQ(chainOutcome, "");
+    EXPECT_EQ(value, kDepth);
+    EXPECT_EQ(cycleOutcome, kTooDeep);
+    // Nothing stays marked as being evaluated: the same again.
+    onProgramStack([&] { cycleOutcome = failure([&] { b->value->asReal(); }); });
+    EXPECT_EQ(cycleOutcome, kTooDeep);
+    EXPECT_EQ(a->flags, VarFlags::named);
+    EXPECT_EQ(b->flags, VarFlags::named);
+    a->setKind(ValueKind::real);
+    b->setKind(ValueKind::real);
+    dropChains();
 }
 
 } // namespace
