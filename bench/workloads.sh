@@ -4,7 +4,8 @@
 # also against the same sum as a compiled loop (the second argument). Prints wall time (best of
 # RUNS) and peak resident memory.
 #
-# Then the session workloads at 16,000 and 64,000 lines (SESSION_SIZES), beside ginsh, bc -l and python3 -i
+# Then start-up beside every installed peer, the deepest chain, and the session workloads at
+# 16,000 and 64,000 lines (SESSION_SIZES), beside ginsh, bc -l and python3 -i
 # where installed: medians of RUNS interleaved runs, the ratios to each peer, and the growth
 # exponent between the two sizes (1 is linear). A run that fails or takes longer than
 # BENCH_TIMEOUT seconds shows as "(limit)".
@@ -162,6 +163,53 @@ if [ -n "$reference" ]; then
     formula_row "10^6-sample integral" integral.vm "compiled loop" /dev/null "$reference"
 fi
 
+# Start-up and quit beside every installed peer, each reading an empty input, as medians of
+# STARTUP_RUNS interleaved runs (a start-up takes a few ms, so many runs); then a chain of
+# 100,000 stored definitions and its last name, and a formula that refers to itself, whose
+# evaluation ends in "Recursion too deep".
+startup_runs=${STARTUP_RUNS:-41}
+startup_peers=()
+command -v ginsh >/dev/null && startup_peers+=(ginsh)
+command -v bc >/dev/null && startup_peers+=("bc -lq")
+command -v python3 >/dev/null && startup_peers+=(python3)
+echo
+echo "start-up and quit: seconds, median of $startup_runs interleaved runs"
+declare -A started=()
+for _ in $(seq 1 "$startup_runs"); do
+    started[velmora]="${started[velmora]-} $(time_once /dev/null "$velmora")"
+    for p in "${startup_peers[@]}"; do
+        # shellcheck disable=SC2086 # the command is a program and its flags
+        started[$p]="${started[$p]-} $(time_once /dev/null $p)"
+    done
+done
+vm_start=$(echo "${started[velmora]}" | median)
+printf '%-34s %10s\n' "velmora" "$vm_start"
+for p in "${startup_peers[@]}"; do
+    t=$(echo "${started[$p]}" | median)
+    printf '%-34s %10s %9.2fx\n' "$p" "$t" "$(awk "BEGIN{print $vm_start / $t}")"
+done
+unset started
+
+awk 'function nm(k,  s) { s = ""; do { s = sprintf("%c", 97 + k % 26) s; k = int(k / 26) }
+    while (k > 0); return "z" s }
+    BEGIN { print nm(0) "=1"; for (k = 1; k < 100000; k++) print nm(k) "=" nm(k - 1) "+1";
+    print nm(99999); print "exit" }' >deep-chain.vm
+printf 'y = sin y\ny\nexit\n' >self-reference.vm
+echo
+echo "deep nesting: seconds, median of $runs runs, and the last line's answer"
+for w in deep-chain self-reference; do
+    times=""
+    for _ in $(seq 1 "$runs"); do times="$times $(time_once "$w.vm" "$velmora" -t)"; done
+    answer=$({ "$velmora" -t "$w.vm" 2>&1 || true; } | tail -n 1)
+    printf '%-34s %10s  %s\n' "velmora $w" "$(echo "$times" | median)" "$answer"
+done
+if command -v ginsh >/dev/null; then
+    sed -e 's/$/;/' -e 's/^exit;$/quit;/' deep-chain.vm >deep-chain.gi
+    times=""
+    for _ in $(seq 1 "$runs"); do times="$times $(time_once deep-chain.gi ginsh)"; done
+    printf '%-34s %10s\n' "ginsh deep-chain" "$(echo "$times" | median)"
+fi
+
 # Session workloads. Names are "z" and letters, which none of the programs reserves.
 timeout_s=${BENCH_TIMEOUT:-600}
 read -r -a sizes <<<"${SESSION_SIZES:-16000 64000}"
@@ -187,6 +235,7 @@ make_session() { # workload lines program -> file
         if (w == "chain") {
             out(nm(0) "=1")
             for (k = 1; k < n; k++) out(nm(k) "=" nm(k - 1) "+1")
+            out(nm(n - 1))
         } else if (w == "sum") {
             for (k = 0; k < n - 1; k++) out(nm(k) "=" k)
             s = nm(0)

@@ -5,6 +5,19 @@
 
 #include <cstdio>
 #include <span>
+#include <unistd.h>
+
+// Sanitizer builds end as usual, so that the leak check still runs at exit.
+#if defined(__SANITIZE_ADDRESS__)
+#define KEEP_EXIT_HANDLERS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KEEP_EXIT_HANDLERS 1
+#endif
+#endif
+#ifndef KEEP_EXIT_HANDLERS
+#define KEEP_EXIT_HANDLERS 0
+#endif
 
 int main(int argc, char** argv) {
     velmora::guardStandardStreams();
@@ -24,5 +37,13 @@ int main(int argc, char** argv) {
     }
     velmora::setUpConsole(flags.options.glyphs);
     velmora::setUpMemoryLimit();
-    return velmora::runDialogue(flags.options);
+    const int status = velmora::runDialogue(flags.options);
+#if KEEP_EXIT_HANDLERS
+    return status;
+#else
+    // What the run wrote is out; taking the table, the registries and the rules apart piece by
+    // piece would only cost time, the more the longer the session.
+    std::fflush(nullptr);
+    _exit(status);
+#endif
 }

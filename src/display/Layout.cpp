@@ -34,22 +34,21 @@ void RendererRegistry::registerRenderer(Renderer renderer, const char* name) {
         found = entries_.end() - 1;
     }
     found->names.emplace_back(name);
-    // A name added to an earlier entry can take over from a later one, so the index is made
-    // afresh from the ordered scan; registration happens a few dozen times at start-up.
-    for (std::vector<FirstMatch>& sameLength : firstMatches_) {
-        sameLength.clear();
+    // The index answers with the first entry that bears the name: a name added to an earlier
+    // entry takes over from a later one.
+    const Text& added = found->names.back();
+    std::vector<FirstMatch>& sameLength = firstMatches_[std::min(added.length(), kLengths - 1)];
+    auto match = std::find_if(sameLength.begin(), sameLength.end(),
+                              [&](const FirstMatch& m) { return m.name == added.str(); });
+    if (match == sameLength.end()) {
+        sameLength.push_back({added.str(), found->renderer});
+        return;
     }
-    for (const RendererEntry& entry : entries_) {
-        for (const Text& entryName : entry.names) {
-            std::vector<FirstMatch>& sameLength =
-                firstMatches_[std::min(entryName.length(), kLengths - 1)];
-            const bool seen =
-                std::any_of(sameLength.begin(), sameLength.end(),
-                            [&](const FirstMatch& match) { return match.name == entryName.str(); });
-            if (!seen) {
-                sameLength.push_back({entryName.str(), entry.renderer});
-            }
-        }
+    const auto holder = std::find_if(entries_.begin(), entries_.end(), [&](const RendererEntry& e) {
+        return e.renderer == match->renderer;
+    });
+    if (found < holder) {
+        match->renderer = found->renderer;
     }
 }
 

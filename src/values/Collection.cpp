@@ -264,7 +264,7 @@ void VarTable::sweepFrom(std::size_t first) {
     for (const std::string& name : lostNames) {
         for (Var* other : vars_) {
             if (other->hiddenNumber_ == 0 && other->name.str() == name) {
-                book_.namedIndex.emplace(name, other);
+                book_.namedIndex.add(other);
                 break;
             }
         }
@@ -278,12 +278,9 @@ void VarTable::forget(Var* v, std::vector<std::string>& lostNames) {
     if (v->hiddenNumber_ != 0) {
         return;
     }
-    auto it = book_.namedIndex.find(v->name.str());
-    if (it == book_.namedIndex.end() || it->second != v) {
-        return;
+    if (book_.namedIndex.remove(v)) {
+        lostNames.push_back(v->name.str());
     }
-    book_.namedIndex.erase(it);
-    lostNames.push_back(v->name.str());
 }
 
 void collectGarbage() {

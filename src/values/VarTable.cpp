@@ -115,9 +115,8 @@ Var* VarTable::findVar(const char* text) const {
         }
     };
     const std::string_view key(text);
-    if (auto it = book_.namedIndex.find(key);
-        it != book_.namedIndex.end() && it->second->name.view() == key) {
-        consider(it->second);
+    if (Var* v = book_.namedIndex.find(key)) {
+        consider(v);
     }
     const bool hiddenForm = key.size() > 3 && key[0] == '_' && key[1] == '_' && key[2] == 'H';
     if (std::uint64_t n = hiddenForm ? hiddenNumberOf(text) : 0; n != 0) {
@@ -142,7 +141,7 @@ Var* VarTable::newNamedVar(const char* text) {
     v->name.assign(text);
     v->flags = named;
     v->setKind(ValueKind::real);
-    book_.namedIndex.try_emplace(v->name.str(), v);
+    book_.namedIndex.add(v);
     return v;
 }
 

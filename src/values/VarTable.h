@@ -3,14 +3,13 @@
 #include "text/Text.h"
 #include "values/Forward.h"
 #include "values/HiddenName.h"
+#include "values/NameIndex.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace velmora {
@@ -129,7 +128,7 @@ private:
         std::uint64_t hiddenCount = 0;
         std::uint64_t collectedCount = 0;
         // Named Vars are never collected, so the first of each name stays first.
-        std::unordered_map<std::string, Var*, TextHash, std::equal_to<>> namedIndex;
+        NameIndex namedIndex;
         std::uint64_t taintEpoch = 0;
     };
     Bookkeeping book_;

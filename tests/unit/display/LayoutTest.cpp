@@ -147,6 +147,24 @@ TEST_F(LayoutTest, RegistryOrderAndLookup) {
     EXPECT_EQ(findRenderer("Der"), renderCall);
 }
 
+// A name borne by two entries answers with the earlier entry, whichever was given it first.
+TEST_F(LayoutTest, RegistryNameOfTwoEntriesFindsTheEarlier) {
+    RendererRegistry& registry = RendererRegistry::instance();
+    registry.clear();
+    registry.registerRenderer(renderInfix, "first");
+    registry.registerRenderer(renderChain, "later");
+    registry.registerRenderer(renderChain, "first");
+    registry.registerRenderer(renderInfix, "later");
+    registry.registerRenderer(renderPower, "later");
+    const bool earlierKept = findRenderer("first") == renderInfix;
+    const bool earlierTakesOver = findRenderer("later") == renderInfix;
+    const bool otherStillDefault = findRenderer("other") == renderCall;
+    registerRenderers();
+    EXPECT_TRUE(earlierKept);
+    EXPECT_TRUE(earlierTakesOver);
+    EXPECT_TRUE(otherStillDefault);
+}
+
 TEST_F(LayoutTest, TypeLabelOnTheMiddleRowWithOneTrailingBlank) {
     Canvas one;
     one.setText("5");
