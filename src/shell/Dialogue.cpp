@@ -423,6 +423,8 @@ int runDialogue(const RunOptions& options) {
         printStatistics();
     }
     flushOutput();
+    // A signal that came while the last lines ran still ends the run as the signal does.
+    runRequestedService();
     if (outputFailed() || input.failed()) {
         return 1;
     }
