@@ -11,20 +11,10 @@ namespace {
 constexpr int kAllColumns = 0x7fffffff;
 thread_local int columnsKeptByNewCanvases = kAllColumns;
 
-std::size_t leaveUnwritten(char*, std::size_t size) {
-    return size;
-}
-
-// A grid of `size` cells, taking the same storage as std::string(size, ' ') but none of them
-// written: the caller writes the cells it keeps.
-std::string unwrittenGrid(std::size_t size) {
-    // Below twice the inline capacity the growth policy would round the request up.
-    if (size < 2 * std::string().capacity()) {
-        return std::string(size, ' ');
-    }
-    std::string grid;
-    grid.resize_and_overwrite(size, leaveUnwritten);
-    return grid;
+// A grid of `size` cells, taking the same storage as before. Cells past the kept columns are
+// spaces that nothing reads.
+std::string spaceGrid(std::size_t size) {
+    return std::string(size, ' ');
 }
 
 } // namespace
@@ -52,23 +42,13 @@ void Canvas::keepColumns(int columns) {
     keep_ = std::max(columns, 0);
 }
 
-void Canvas::fillVisible(int firstRow) {
-    const auto columns = static_cast<std::size_t>(visible());
-    for (int y = std::max(firstRow, 0); y < height_; ++y) {
-        std::memset(cells_.data() + offset(0, y), ' ', columns);
-    }
-}
-
 void Canvas::resize(int width, int height) {
     const int newWidth = std::max(width, 0);
     const int newHeight = std::max(height, 0);
-    // The storage is kept for the new grid, or grows as assign would grow it; the sizes change
-    // only once it is there.
-    cells_.resize_and_overwrite(
-        static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight), leaveUnwritten);
+    // The storage is kept for the new grid; the sizes change only once it is there.
+    cells_.assign(static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight), ' ');
     width_ = newWidth;
     height_ = newHeight;
-    fillVisible(0);
 }
 
 void Canvas::reshape(int width, int height) {
@@ -108,7 +88,7 @@ void Canvas::reshape(int width, int height) {
         return;
     }
     // A grid of its own size: growing the old one could take twice the memory.
-    std::string grown = unwrittenGrid(size);
+    std::string grown = spaceGrid(size);
     for (int y = 0; y < newHeight; ++y) {
         char* target = grown.data() + static_cast<std::size_t>(y) * rowSize;
         const std::size_t copied = y < keptRows ? keptColumns : 0;
@@ -202,7 +182,7 @@ void Canvas::widen(int left, int right) {
     const int newWidth = clampExtent(static_cast<long long>(width_) + shift + std::max(right, 0));
     const auto rowSize = static_cast<std::size_t>(newWidth);
     // A grid of its own size, as reshape makes.
-    std::string grown = unwrittenGrid(rowSize * static_cast<std::size_t>(height_));
+    std::string grown = spaceGrid(rowSize * static_cast<std::size_t>(height_));
     const int newVisible = std::min(newWidth, keep_);
     const auto kept = static_cast<std::size_t>(std::clamp(newVisible - shift, 0, visible()));
     for (int y = 0; y < height_; ++y) {

@@ -77,9 +77,8 @@ private:
         return static_cast<std::size_t>(row) * static_cast<std::size_t>(width_) +
                static_cast<std::size_t>(col);
     }
-    // The columns that are written and read; the cells past them are never touched.
+    // The columns that are written and read; the cells past them are never read.
     int visible() const { return std::min(width_, keep_); }
-    void fillVisible(int firstRow);
 
     std::string cells_;
     int width_ = 0;
