@@ -1,5 +1,6 @@
 #include "builtins/CompiledScan.h"
 
+#include "base/Interrupt.h"
 #include "builtins/Handlers.h"
 #include "builtins/Settings.h"
 #include "values/Container.h"
@@ -7,6 +8,7 @@
 #include "values/FunctionEntry.h"
 #include "values/Real.h"
 #include "values/Var.h"
+#include "values/VarTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -378,6 +380,38 @@ bool fastScansEnabled() {
         return setting == nullptr || std::strcmp(setting, "0") != 0;
     }();
     return enabled;
+}
+
+void storeSample(Var* x, double t) {
+    auto* real = dynCast<Real>(x->value.get());
+    if (real == nullptr) {
+        real = cast<Real>(x->setKind(ValueKind::real));
+    }
+    real->number = t;
+}
+
+double ScanSampler::firstOrPlainAt(double t) {
+    if (state_ == State::plain) {
+        return varByVar_(f_, x_, t);
+    }
+    state_ = State::plain;
+    VarTable& table = VarTable::instance();
+    if (fastScansEnabled() && table.earlyReclaim()) {
+        compiled_ = CompiledFormula::compile(f_, x_);
+    }
+    if (!compiled_) {
+        return varByVar_(f_, x_, t);
+    }
+    const std::uint64_t hidden = table.hiddenCount();
+    const std::uint64_t collected = table.collectedCount();
+    const std::size_t size = table.size();
+    double y = varByVar_(f_, x_, t);
+    const std::uint64_t made = compiled_->temporaries();
+    if (table.hiddenCount() - hidden == made && table.collectedCount() - collected == made &&
+        table.size() == size) {
+        state_ = State::compiled;
+    }
+    return y;
 }
 
 } // namespace velmora

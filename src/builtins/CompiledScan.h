@@ -1,6 +1,8 @@
 #pragma once
 
+#include "base/Interrupt.h"
 #include "values/Forward.h"
+#include "values/VarTable.h"
 
 #include <cstdint>
 #include <optional>
@@ -78,5 +80,45 @@ double squareAsPow(double x);
 // VELMORA_FAST_SCAN=0 evaluates every sample Var by Var: the test of compiled scans compares
 // the output both ways.
 bool fastScansEnabled();
+
+// Stores t in x's current value. An evaluation may have replaced that value (the derivative
+// test's inner "nder" makes x a fresh Real every time), so the store never goes to a Real
+// remembered from before.
+void storeSample(Var* x, double t);
+
+// The samples of one formula in one scan. The first is taken Var by Var; when that made
+// exactly the temporaries the compiled form counts and left none behind, the others go
+// through the compiled form, which counts the same temporaries as made and reclaimed. A sample
+// the compiled form cannot give (the Var-by-Var way would raise an error) goes the Var-by-Var
+// way, with the same numbers and counts.
+class ScanSampler {
+public:
+    using VarByVar = double (*)(Var* f, Var* x, double t);
+
+    ScanSampler(Var* f, Var* x, VarByVar varByVar) : f_(f), x_(x), varByVar_(varByVar) {}
+
+    double at(double t) {
+        if (state_ == State::compiled) {
+            pollInterrupt();
+            storeSample(x_, t);
+            if (std::optional<double> y = compiled_->evaluate()) {
+                VarTable::instance().countReclaimed(compiled_->temporaries());
+                return *y;
+            }
+            return varByVar_(f_, x_, t);
+        }
+        return firstOrPlainAt(t);
+    }
+
+private:
+    double firstOrPlainAt(double t);
+
+    enum class State { first, compiled, plain };
+    Var* f_;
+    Var* x_;
+    VarByVar varByVar_;
+    State state_ = State::first;
+    std::optional<CompiledFormula> compiled_;
+};
 
 } // namespace velmora

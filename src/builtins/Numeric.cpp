@@ -29,74 +29,20 @@ constexpr double kOneNinth = 0.1111111111111111;
 // Differences up to this count as agreement in the derivative test.
 constexpr double kAgreement = 0.0001;
 
-// Stores t in x's current value. An evaluation may have replaced that value (the derivative
-// test's inner "nder" makes x a fresh Real every time), so the store never goes to a Real
-// remembered from before.
-void store(Var* x, double t) {
-    auto* real = dynCast<Real>(x->value.get());
-    if (real == nullptr) {
-        real = cast<Real>(x->setKind(ValueKind::real));
-    }
-    real->number = t;
-}
-
 // f at t. Every temporary the evaluation leaves is garbage once the number is read.
 double valueAt(Var* f, Var* x, double t) {
     pollInterrupt();
     ScanSample sample;
-    store(x, t);
+    storeSample(x, t);
     double y = realOf(f);
     sample.finish();
     return y;
 }
 
-// The samples of one formula in one scan. The first is evaluated Var by Var; when that made
-// exactly the temporaries the compiled form counts and left none behind, the others go
-// through the compiled form, which counts the same temporaries as made and reclaimed.
-class Sampler {
+// The samples of one formula in one scan, the compiled way where it applies.
+class Sampler : public ScanSampler {
 public:
-    Sampler(Var* f, Var* x) : f_(f), x_(x) {}
-
-    double at(double t) {
-        if (state_ == State::compiled) {
-            pollInterrupt();
-            store(x_, t);
-            if (std::optional<double> y = compiled_->evaluate()) {
-                VarTable::instance().countReclaimed(compiled_->temporaries());
-                return *y;
-            }
-            // The error, with the same numbers and counts.
-            return valueAt(f_, x_, t);
-        }
-        if (state_ == State::plain) {
-            return valueAt(f_, x_, t);
-        }
-        state_ = State::plain;
-        VarTable& table = VarTable::instance();
-        if (fastScansEnabled() && table.earlyReclaim()) {
-            compiled_ = CompiledFormula::compile(f_, x_);
-        }
-        if (!compiled_) {
-            return valueAt(f_, x_, t);
-        }
-        const std::uint64_t hidden = table.hiddenCount();
-        const std::uint64_t collected = table.collectedCount();
-        const std::size_t size = table.size();
-        double y = valueAt(f_, x_, t);
-        const std::uint64_t made = compiled_->temporaries();
-        if (table.hiddenCount() - hidden == made && table.collectedCount() - collected == made &&
-            table.size() == size) {
-            state_ = State::compiled;
-        }
-        return y;
-    }
-
-private:
-    enum class State { first, compiled, plain };
-    Var* f_;
-    Var* x_;
-    State state_ = State::first;
-    std::optional<CompiledFormula> compiled_;
+    Sampler(Var* f, Var* x) : ScanSampler(f, x, valueAt) {}
 };
 
 // What every scan sets up: the bounds converted in order, then the settings as they are now.

@@ -34,14 +34,6 @@ constexpr int kMinRows = 8;
 
 constexpr double kGap = std::numeric_limits<double>::quiet_NaN();
 
-void store(Var* x, double t) {
-    auto* real = dynCast<Real>(x->value.get());
-    if (real == nullptr) {
-        real = cast<Real>(x->setKind(ValueKind::real));
-    }
-    real->number = t;
-}
-
 // An error that ends the plot rather than leaving a gap: the same would come at every sample.
 bool endsThePlot(const Error& err) {
     return err.code == ErrorCode::custom &&
@@ -54,7 +46,7 @@ double sampleVarByVar(Var* f, Var* x, double t) {
     pollInterrupt();
     try {
         ScanSample sample;
-        store(x, t);
+        storeSample(x, t);
         double y = realOf(f);
         sample.finish();
         return std::isfinite(y) ? y : kGap;
@@ -67,51 +59,19 @@ double sampleVarByVar(Var* f, Var* x, double t) {
     }
 }
 
-// The samples of one formula: the first Var by Var, the others compiled when that one made
-// exactly the temporaries the compiled form counts (as the numeric scans decide it).
+// The samples of one formula, as the numeric scans take theirs; a sample with no finite value
+// is a gap.
 class CurveSampler {
 public:
-    CurveSampler(Var* f, Var* x) : f_(f), x_(x) {}
+    CurveSampler(Var* f, Var* x) : sampler_(f, x, sampleVarByVar) {}
 
     double at(double t) {
-        if (state_ == State::compiled) {
-            pollInterrupt();
-            store(x_, t);
-            if (std::optional<double> y = compiled_->evaluate()) {
-                VarTable::instance().countReclaimed(compiled_->temporaries());
-                return std::isfinite(*y) ? *y : kGap;
-            }
-            return sampleVarByVar(f_, x_, t);
-        }
-        if (state_ == State::plain) {
-            return sampleVarByVar(f_, x_, t);
-        }
-        state_ = State::plain;
-        VarTable& table = VarTable::instance();
-        if (fastScansEnabled() && table.earlyReclaim()) {
-            compiled_ = CompiledFormula::compile(f_, x_);
-        }
-        if (!compiled_) {
-            return sampleVarByVar(f_, x_, t);
-        }
-        const std::uint64_t hidden = table.hiddenCount();
-        const std::uint64_t collected = table.collectedCount();
-        const std::size_t size = table.size();
-        double y = sampleVarByVar(f_, x_, t);
-        const std::uint64_t made = compiled_->temporaries();
-        if (table.hiddenCount() - hidden == made && table.collectedCount() - collected == made &&
-            table.size() == size) {
-            state_ = State::compiled;
-        }
-        return y;
+        const double y = sampler_.at(t);
+        return std::isfinite(y) ? y : kGap;
     }
 
 private:
-    enum class State { first, compiled, plain };
-    Var* f_;
-    Var* x_;
-    State state_ = State::first;
-    std::optional<CompiledFormula> compiled_;
+    ScanSampler sampler_;
 };
 
 // The formulas to draw: the items of a vector, or the one formula.
