@@ -1,5 +1,7 @@
 #include "shell/HistoryFile.h"
 
+#include "shell/Signals.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -46,23 +48,6 @@ bool writeAll(int fd, std::string_view text) {
     }
     return true;
 }
-
-// Signals wait while the file is rewritten in place, so that a run ended then never leaves it
-// cut short.
-class SignalsHeld {
-public:
-    SignalsHeld() {
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &saved_);
-    }
-    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t saved_;
-};
 
 } // namespace
 

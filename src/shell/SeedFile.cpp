@@ -1,6 +1,7 @@
 #include "shell/SeedFile.h"
 
 #include "builtins/Random.h"
+#include "shell/Signals.h"
 
 #include <cctype>
 #include <cerrno>
@@ -108,22 +109,6 @@ std::optional<Existing> readExisting() {
     }
     return existing;
 }
-
-// Signals wait while the temporary exists, so that only SIGKILL (or a crash) can leave one.
-class SignalsHeld {
-public:
-    SignalsHeld() {
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &saved_);
-    }
-    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t saved_;
-};
 
 // Puts the temporary in the seed file's place in one step. Where the file system can, the two
 // names are exchanged and the old content, now under the temporary's name, removed: renaming

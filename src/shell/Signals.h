@@ -1,6 +1,26 @@
 #pragma once
 
+#include <csignal>
+
 namespace velmora {
+
+// Every signal waits while one lives: for a short write that a run ended half way would leave
+// cut short, or a temporary file that it would leave behind. Only SIGKILL (or a crash) still
+// comes between.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &saved_);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t saved_;
+};
 
 // Into a file or a pipe output is held in a large buffer (see Console). So that no answer is
 // held back for long, and none is lost when the run is ended by a signal:
