@@ -395,7 +395,8 @@ int runDialogue(const RunOptions& options) {
         }
         const bool cut = input.lastLineCut();
         const LineOutcome outcome = runLine(line.c_str(), output);
-        if (options.warnings) {
+        // Most lines drop nothing: nothing to gather for them.
+        if (options.warnings && (cut || !outcome.notes.empty())) {
             const std::vector<std::string> warnings = warningLines(cut, outcome.notes);
             if (!warnings.empty()) {
                 // Standard input alone needs no place: the warning follows its line.
