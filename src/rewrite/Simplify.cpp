@@ -16,8 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -67,10 +66,83 @@ const RuleRow kSimpRules[] = {
     {"AbsExp E (Real U)", nullptr, evaluateMatched},        // f(number)          ->  its value
 };
 
+// Vars looked up by address, without a heap block for each: open addressing in a table of a
+// power-of-two size kept at most half full. Entries are never removed.
+template <typename T> class VarMap {
+public:
+    VarMap() : slots_(kFirstSize) {}
+
+    T* find(const Var* v) {
+        for (std::size_t i = slotOf(v);; i = (i + 1) & mask()) {
+            if (slots_[i].key == v) {
+                return &slots_[i].value;
+            }
+            if (slots_[i].key == nullptr) {
+                return nullptr;
+            }
+        }
+    }
+    bool contains(const Var* v) { return find(v) != nullptr; }
+    // The entry of v, made with `value` when there was none; whether it was made.
+    std::pair<T*, bool> insert(Var* v, const T& value) {
+        if (2 * (size_ + 1) > slots_.size()) {
+            grow();
+        }
+        for (std::size_t i = slotOf(v);; i = (i + 1) & mask()) {
+            if (slots_[i].key == v) {
+                return {&slots_[i].value, false};
+            }
+            if (slots_[i].key == nullptr) {
+                slots_[i] = {v, value};
+                ++size_;
+                return {&slots_[i].value, true};
+            }
+        }
+    }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    template <typename Visit> void forEach(Visit visit) {
+        for (Slot& slot : slots_) {
+            if (slot.key != nullptr) {
+                visit(slot.key, slot.value);
+            }
+        }
+    }
+
+private:
+    static constexpr std::size_t kFirstSize = 16;
+    struct Slot {
+        Var* key = nullptr;
+        T value{};
+    };
+    std::size_t mask() const { return slots_.size() - 1; }
+    std::size_t slotOf(const Var* v) const {
+        // Fibonacci hashing: the address's low bits are all alike (alignment), its high ones
+        // spread by the multiplication.
+        const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(v));
+        return static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ULL) >> 32) & mask();
+    }
+    void grow() {
+        std::vector<Slot> old(2 * slots_.size());
+        old.swap(slots_);
+        size_ = 0;
+        for (const Slot& slot : old) {
+            if (slot.key != nullptr) {
+                insert(slot.key, slot.value);
+            }
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
+};
+
+using VarSet = VarMap<bool>;
+
 // The parts that the tree being grouped reaches more than once. Results share sub-trees
 // with each other and with the tree they came from (a stored formula is differentiated again
 // each time it is read), so a sum negated in place would change its other places too.
-std::unordered_set<Var*>* sharedParts = nullptr;
+VarSet* sharedParts = nullptr;
 
 void pushParts(Var* v, std::vector<Var*>& pending) {
     Value* value = v->value.get();
@@ -88,8 +160,8 @@ bool isEntered(Var* v) {
 
 // The parts reached on more than one path from the roots (through unnamed nodes): those
 // reached twice and every part below them.
-std::unordered_set<Var*> findShared(std::initializer_list<Var*> roots) {
-    std::unordered_set<Var*> seen;
+VarSet findShared(std::initializer_list<Var*> roots) {
+    VarSet seen;
     std::vector<Var*> twice;
     std::vector<Var*> pending(roots.begin(), roots.end());
     while (!pending.empty()) {
@@ -99,18 +171,18 @@ std::unordered_set<Var*> findShared(std::initializer_list<Var*> roots) {
         if (!isEntered(current)) {
             continue;
         }
-        if (!seen.insert(current).second) {
+        if (!seen.insert(current, true).second) {
             twice.push_back(current);
             continue;
         }
         pushParts(current, pending);
     }
-    std::unordered_set<Var*> shared;
+    VarSet shared;
     while (!twice.empty()) {
         pollInterrupt();
         Var* current = twice.back();
         twice.pop_back();
-        if (isEntered(current) && shared.insert(current).second) {
+        if (isEntered(current) && shared.insert(current, true).second) {
             pushParts(current, twice);
         }
     }
@@ -129,8 +201,8 @@ public:
     SharedScope& operator=(const SharedScope&) = delete;
 
 private:
-    std::unordered_set<Var*>* outer_ = sharedParts;
-    std::unordered_set<Var*> parts_;
+    VarSet* outer_ = sharedParts;
+    VarSet parts_;
 };
 
 // Below a shared part nothing is changed in place: a sum there gets a negated sum of its own.
@@ -349,19 +421,24 @@ private:
         std::size_t size = 0;
     };
     struct Pending {
-        std::size_t pieces;
-        List* terms;
+        std::size_t pieces = 0;
+        List* terms = nullptr;
+        bool taken = false;
     };
 
     Var* visit(Var* n);
     void findAbsorbed();
     void keepAside(Var* n, List* terms, Pieces&& pieces);
-    const Pending* pendingOf(Var* item) const {
-        if (item->isNamed()) {
+    Pending* pendingOf(Var* item) {
+        if (pendingCount_ == 0 || item->isNamed()) {
             return nullptr;
         }
-        auto found = pending_.find(item);
-        return found != pending_.end() ? &found->second : nullptr;
+        Pending* found = pending_.find(item);
+        return found != nullptr && !found->taken ? found : nullptr;
+    }
+    void take(Pending& pending) {
+        pending.taken = true;
+        --pendingCount_;
     }
     void appendTerms(std::size_t pieces, std::vector<Var*>& out) const;
     void writeOut(const Pending& pending);
@@ -372,8 +449,10 @@ private:
     Var* source_;
     std::size_t copied_ = 0;
     bool looked_ = false;
-    std::unordered_set<Var*> absorbed_;
-    std::unordered_map<Var*, Pending> pending_;
+    VarSet absorbed_;
+    // Levels kept aside, and those since spliced by their parent (taken).
+    VarMap<Pending> pending_;
+    std::size_t pendingCount_ = 0;
     std::vector<Pieces> pieces_;
 };
 
@@ -394,9 +473,8 @@ Var* FlattenWalk::visit(Var* n) {
     }
     const std::vector<Var*>& items = terms->items;
     const bool absorbed = !absorbed_.empty() && absorbed_.contains(n);
-    const bool holdsPending =
-        !pending_.empty() && std::any_of(items.begin(), items.end(),
-                                         [this](Var* item) { return pendingOf(item) != nullptr; });
+    const bool holdsPending = std::any_of(items.begin(), items.end(),
+                                          [this](Var* item) { return pendingOf(item) != nullptr; });
     if (!holdsPending) {
         flattenNode(n, nullptr);
         if (absorbed) {
@@ -416,16 +494,16 @@ Var* FlattenWalk::visit(Var* n) {
     };
     Pieces made;
     std::vector<Run> runs;
-    std::vector<Var*> taken;
+    std::vector<Pending*> taken;
     std::uint64_t polls = 0;
     std::size_t first = 0;
     for (; first < items.size(); ++first) {
         ++polls;
         Var* item = items[first];
-        if (const Pending* pending = pendingOf(item)) {
+        if (Pending* pending = pendingOf(item)) {
             runs.push_back({&items, first + 1, kNoPieces});
             runs.push_back({nullptr, 0, pending->pieces});
-            taken.push_back(item);
+            taken.push_back(pending);
             break;
         }
         if (List* inner = splicedList(e->function, terms, item)) {
@@ -459,9 +537,9 @@ Var* FlattenWalk::visit(Var* n) {
             Var* item = (*current.items)[i];
             if (item->isNamed()) {
                 made.own.push_back(item);
-            } else if (const Pending* pending = pendingOf(item)) {
+            } else if (Pending* pending = pendingOf(item)) {
                 runs.push_back({nullptr, 0, pending->pieces});
-                taken.push_back(item);
+                taken.push_back(pending);
             } else if (List* more = splicedList(e->function, terms, item)) {
                 runs.push_back({&more->items, 0, kNoPieces});
             } else {
@@ -475,9 +553,9 @@ Var* FlattenWalk::visit(Var* n) {
         // A poll on the way may end the walk: the levels below get their lists, and n is
         // flattened poll by poll.
         for (Var* item : items) {
-            if (const Pending* pending = pendingOf(item)) {
+            if (Pending* pending = pendingOf(item)) {
                 writeOut(*pending);
-                pending_.erase(item);
+                take(*pending);
             }
         }
         flattenNode(n, nullptr);
@@ -489,8 +567,8 @@ Var* FlattenWalk::visit(Var* n) {
         }
         return n;
     }
-    for (Var* item : taken) {
-        pending_.erase(item);
+    for (Pending* pending : taken) {
+        take(*pending);
     }
     if (absorbed) {
         keepAside(n, terms, std::move(made));
@@ -507,7 +585,8 @@ Var* FlattenWalk::visit(Var* n) {
 
 void FlattenWalk::keepAside(Var* n, List* terms, Pieces&& pieces) {
     pieces_.push_back(std::move(pieces));
-    pending_.emplace(n, Pending{pieces_.size() - 1, terms});
+    pending_.insert(n, Pending{pieces_.size() - 1, terms, false});
+    ++pendingCount_;
 }
 
 void FlattenWalk::appendTerms(std::size_t pieces, std::vector<Var*>& out) const {
@@ -552,10 +631,12 @@ void FlattenWalk::writeOut(const Pending& pending) {
 }
 
 void FlattenWalk::writeOutPending() {
-    for (const auto& [level, pending] : pending_) {
-        writeOut(pending);
-    }
-    pending_.clear();
+    pending_.forEach([this](Var*, Pending& pending) {
+        if (!pending.taken) {
+            writeOut(pending);
+            take(pending);
+        }
+    });
 }
 
 void FlattenWalk::findAbsorbed() {
@@ -568,12 +649,12 @@ void FlattenWalk::findAbsorbed() {
     };
     std::vector<Level> levels;
     // The walk's tree, entered as the walk enters it.
-    std::unordered_set<Var*> seen;
+    VarSet seen;
     std::vector<Var*> pending{root_};
     while (!pending.empty()) {
         Var* current = pending.back();
         pending.pop_back();
-        if (!isEntered(current) || !seen.insert(current).second) {
+        if (!isEntered(current) || !seen.insert(current, true).second) {
             continue;
         }
         pushParts(current, pending);
@@ -608,18 +689,15 @@ void FlattenWalk::findAbsorbed() {
     }
     // How many references each Var of those levels has: from every value in the table, and
     // from the callers that hold the roots.
-    std::unordered_map<Var*, std::size_t> references;
-    references.reserve(3 * levels.size());
+    VarMap<std::size_t> references;
     for (const Level& level : levels) {
-        references.emplace(level.node, 0);
-        references.emplace(level.list, 0);
-        references.emplace(level.parentList, 0);
+        references.insert(level.node, 0);
+        references.insert(level.list, 0);
+        references.insert(level.parentList, 0);
     }
     auto count = [&references](Var* v) {
-        if (v != nullptr) {
-            if (auto found = references.find(v); found != references.end()) {
-                ++found->second;
-            }
+        if (std::size_t* found = v != nullptr ? references.find(v) : nullptr) {
+            ++*found;
         }
     };
     for (Var* v = VarTable::instance().head(); v != nullptr; v = VarTable::next(v)) {
@@ -635,9 +713,9 @@ void FlattenWalk::findAbsorbed() {
     count(root_);
     count(source_);
     for (const Level& level : levels) {
-        if (references[level.node] == 1 && references[level.list] == 1 &&
-            references[level.parentList] == 1) {
-            absorbed_.insert(level.node);
+        if (*references.find(level.node) == 1 && *references.find(level.list) == 1 &&
+            *references.find(level.parentList) == 1) {
+            absorbed_.insert(level.node, true);
         }
     }
 }
