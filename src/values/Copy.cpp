@@ -82,7 +82,17 @@ std::unique_ptr<Value> copyOf(Value* source) {
 
 Var* copyIntoFreshVar(Value* source) {
     Var* fresh = VarTable::instance().newHiddenVarInMaking();
-    std::unique_ptr<Value> copy = copyOf(source);
+    std::unique_ptr<Value> copy;
+    // The common nodes are copied here, the rest by copyOf: one call a level.
+    if (source->kind == ValueKind::exp && !isPlainReference(cast<Exp>(source))) {
+        DepthGuard guard;
+        copy = copyCall(cast<Exp>(source));
+    } else if (source->kind == ValueKind::list) {
+        DepthGuard guard;
+        copy = copyItems(cast<Container>(source));
+    } else {
+        copy = copyOf(source);
+    }
     copy->owner = fresh;
     fresh->value = std::move(copy);
     return fresh;
