@@ -15,8 +15,9 @@
 #include "values/VarTable.h"
 
 #include <cstddef>
-#include <unordered_map>
+#include <cstdint>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -98,40 +99,44 @@ public:
         if (holdsName(root)) {
             return false;
         }
-        if (auto it = known_.find(root); it != known_.end()) {
-            return !it->second;
+        if (const std::int32_t state = states_.find(root);
+            state == kReaches || state == kConstant) {
+            return state == kConstant;
         }
-        std::unordered_map<Var*, std::size_t> index;
-        std::vector<Var*> parts;
-        std::vector<std::vector<std::size_t>> parents;
-        std::vector<std::size_t> named;
+        // This search's parts are entered by their place in parts_, and given their answer at
+        // the end; edges_ holds (part, parent) for every way in.
+        parts_.clear();
+        edges_.clear();
+        named_.clear();
         auto visit = [&](Var* child, std::size_t parent) {
             if (child == nullptr || !child->value) {
                 return;
             }
             if (holdsName(child)) {
-                named.push_back(parent);
+                named_.push_back(parent);
                 return;
             }
-            if (auto it = known_.find(child); it != known_.end()) {
-                if (it->second) {
-                    named.push_back(parent);
-                }
+            std::int32_t& state = states_.slot(child);
+            if (state == kReaches) {
+                named_.push_back(parent);
                 return;
             }
-            auto [entry, fresh] = index.try_emplace(child, parts.size());
-            if (fresh) {
-                parts.push_back(child);
-                parents.emplace_back();
+            if (state == kConstant) {
+                return;
             }
-            parents[entry->second].push_back(parent);
+            // A place left by a search that did not finish is no place in this one.
+            if (state == kUnknown || static_cast<std::size_t>(state) >= parts_.size() ||
+                parts_[static_cast<std::size_t>(state)] != child) {
+                state = static_cast<std::int32_t>(parts_.size());
+                parts_.push_back(child);
+            }
+            edges_.emplace_back(static_cast<std::size_t>(state), parent);
         };
-        index.emplace(root, 0);
-        parts.push_back(root);
-        parents.emplace_back();
-        for (std::size_t i = 0; i < parts.size(); ++i) {
+        states_.slot(root) = 0;
+        parts_.push_back(root);
+        for (std::size_t i = 0; i < parts_.size(); ++i) {
             pollInterrupt();
-            Value* value = parts[i]->value.get();
+            Value* value = parts_[i]->value.get();
             if (auto* node = dynCast<Exp>(value)) {
                 visit(node->argument, i);
             } else if (isContainer(value)) {
@@ -140,28 +145,112 @@ public:
                 }
             }
         }
-        std::vector<bool> reaches(parts.size(), false);
-        while (!named.empty()) {
+        // The parents of each part, in the order they were met, as one array.
+        firstParent_.assign(parts_.size() + 1, 0);
+        for (const auto& edge : edges_) {
+            ++firstParent_[edge.first + 1];
+        }
+        for (std::size_t i = 0; i < parts_.size(); ++i) {
+            firstParent_[i + 1] += firstParent_[i];
+        }
+        parents_.resize(edges_.size());
+        next_.assign(firstParent_.begin(), firstParent_.end() - 1);
+        for (const auto& edge : edges_) {
+            parents_[next_[edge.first]++] = edge.second;
+        }
+        reaches_.assign(parts_.size(), false);
+        while (!named_.empty()) {
             pollInterrupt();
-            std::size_t i = named.back();
-            named.pop_back();
-            if (reaches[i]) {
+            std::size_t i = named_.back();
+            named_.pop_back();
+            if (reaches_[i]) {
                 continue;
             }
-            reaches[i] = true;
-            named.insert(named.end(), parents[i].begin(), parents[i].end());
+            reaches_[i] = true;
+            named_.insert(named_.end(),
+                          parents_.begin() + static_cast<std::ptrdiff_t>(firstParent_[i]),
+                          parents_.begin() + static_cast<std::ptrdiff_t>(firstParent_[i + 1]));
         }
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            known_.emplace(parts[i], reaches[i]);
+        for (std::size_t i = 0; i < parts_.size(); ++i) {
+            states_.slot(parts_[i]) = reaches_[i] ? kReaches : kConstant;
         }
-        return !reaches[0];
+        return !reaches_[0];
     }
 
 private:
     static bool holdsName(Var* v) { return v->isNamed() || isa<String>(v->value.get()); }
 
-    // Whether the part reaches a user variable.
-    std::unordered_map<Var*, bool> known_;
+    static constexpr std::int32_t kUnknown = -1;
+    static constexpr std::int32_t kReaches = -2;
+    static constexpr std::int32_t kConstant = -3;
+
+    // Var to state, open addressing: kUnknown, kReaches, kConstant, or a part's place in the
+    // running search. Entries are never removed while the derivative runs.
+    class States {
+    public:
+        std::int32_t find(Var* v) const {
+            if (keys_.empty()) {
+                return kUnknown;
+            }
+            for (std::size_t i = home(v);; i = (i + 1) & mask()) {
+                if (keys_[i] == v) {
+                    return values_[i];
+                }
+                if (keys_[i] == nullptr) {
+                    return kUnknown;
+                }
+            }
+        }
+        // The state of v, entered as kUnknown when new.
+        std::int32_t& slot(Var* v) {
+            if (2 * (count_ + 1) > keys_.size()) {
+                grow();
+            }
+            std::size_t i = home(v);
+            while (keys_[i] != v && keys_[i] != nullptr) {
+                i = (i + 1) & mask();
+            }
+            if (keys_[i] == nullptr) {
+                keys_[i] = v;
+                values_[i] = kUnknown;
+                ++count_;
+            }
+            return values_[i];
+        }
+
+    private:
+        std::size_t mask() const { return keys_.size() - 1; }
+        std::size_t home(Var* v) const {
+            const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(v));
+            return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 20) & mask();
+        }
+        void grow() {
+            std::vector<Var*> keys = std::move(keys_);
+            std::vector<std::int32_t> values = std::move(values_);
+            keys_.assign(keys.empty() ? 64 : 2 * keys.size(), nullptr);
+            values_.assign(keys_.size(), kUnknown);
+            count_ = 0;
+            for (std::size_t i = 0; i < keys.size(); ++i) {
+                if (keys[i] != nullptr) {
+                    slot(keys[i]) = values[i];
+                }
+            }
+        }
+
+        std::vector<Var*> keys_;
+        std::vector<std::int32_t> values_;
+        std::size_t count_ = 0;
+    };
+
+    States states_;
+    // The running search's scratch, kept for the next.
+    std::vector<Var*> parts_;
+    std::vector<std::pair<std::size_t, std::size_t>> edges_;
+    std::vector<std::size_t> named_;
+    std::vector<std::size_t> firstParent_;
+    std::vector<std::size_t> next_;
+    std::vector<std::size_t> parents_;
+    std::vector<bool> reaches_;
 };
 
 // The parts of the running derivative; none outside "der".
