@@ -6,6 +6,7 @@
 #include "compiler/FunctionRegistry.h"
 #include "rewrite/Rule.h"
 #include "rewrite/Simplify.h"
+#include "rewrite/VarStates.h"
 #include "values/Arguments.h"
 #include "values/Container.h"
 #include "values/Exp.h"
@@ -16,7 +17,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -61,7 +61,7 @@ Container* boundContainer(Rule& rule, const char* name, Var* matched) {
 // is not entered. Trees share nodes and may hold cycles, so each node is looked at once.
 bool holds(Var* v, Var* x) {
     std::vector<Var*> pending{v};
-    std::unordered_set<Var*> seen;
+    VarStates seen;
     while (!pending.empty()) {
         pollInterrupt();
         Var* current = pending.back();
@@ -69,8 +69,7 @@ bool holds(Var* v, Var* x) {
         if (current == x) {
             return true;
         }
-        if (current == nullptr || current->isNamed() || !current->value ||
-            !seen.insert(current).second) {
+        if (current == nullptr || current->isNamed() || !current->value || !seen.insert(current)) {
             continue;
         }
         Value* value = current->value.get();
@@ -180,69 +179,11 @@ public:
 private:
     static bool holdsName(Var* v) { return v->isNamed() || isa<String>(v->value.get()); }
 
-    static constexpr std::int32_t kUnknown = -1;
+    static constexpr std::int32_t kUnknown = VarStates::kUnset;
     static constexpr std::int32_t kReaches = -2;
     static constexpr std::int32_t kConstant = -3;
 
-    // Var to state, open addressing: kUnknown, kReaches, kConstant, or a part's place in the
-    // running search. Entries are never removed while the derivative runs.
-    class States {
-    public:
-        std::int32_t find(Var* v) const {
-            if (keys_.empty()) {
-                return kUnknown;
-            }
-            for (std::size_t i = home(v);; i = (i + 1) & mask()) {
-                if (keys_[i] == v) {
-                    return values_[i];
-                }
-                if (keys_[i] == nullptr) {
-                    return kUnknown;
-                }
-            }
-        }
-        // The state of v, entered as kUnknown when new.
-        std::int32_t& slot(Var* v) {
-            if (2 * (count_ + 1) > keys_.size()) {
-                grow();
-            }
-            std::size_t i = home(v);
-            while (keys_[i] != v && keys_[i] != nullptr) {
-                i = (i + 1) & mask();
-            }
-            if (keys_[i] == nullptr) {
-                keys_[i] = v;
-                values_[i] = kUnknown;
-                ++count_;
-            }
-            return values_[i];
-        }
-
-    private:
-        std::size_t mask() const { return keys_.size() - 1; }
-        std::size_t home(Var* v) const {
-            const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(v));
-            return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 20) & mask();
-        }
-        void grow() {
-            std::vector<Var*> keys = std::move(keys_);
-            std::vector<std::int32_t> values = std::move(values_);
-            keys_.assign(keys.empty() ? 64 : 2 * keys.size(), nullptr);
-            values_.assign(keys_.size(), kUnknown);
-            count_ = 0;
-            for (std::size_t i = 0; i < keys.size(); ++i) {
-                if (keys[i] != nullptr) {
-                    slot(keys[i]) = values[i];
-                }
-            }
-        }
-
-        std::vector<Var*> keys_;
-        std::vector<std::int32_t> values_;
-        std::size_t count_ = 0;
-    };
-
-    States states_;
+    VarStates states_;
     // The running search's scratch, kept for the next.
     std::vector<Var*> parts_;
     std::vector<std::pair<std::size_t, std::size_t>> edges_;
