@@ -9,9 +9,13 @@ namespace velmora {
 
 namespace {
 
-// Var::match without bindings, looking levels nested matches deep; true wherever it would go
+// How deep mayMatch looks, in nested matches, and the stack that many would take at most.
+constexpr int kScreenLevels = 2;
+constexpr std::size_t kScreenStack = std::size_t{16} << 10;
+
+// Var::match without bindings, looking Levels nested matches deep; true wherever it would go
 // deeper or cannot tell (numbers, texts, a pattern that would raise an error).
-bool mayMatchAt(Var* v, const PatternNode* node, int levels) {
+template <int Levels> inline bool mayMatchAt(Var* v, const PatternNode* node) {
     for (;;) {
         if (node->kind == PatternKind::any) {
             return true;
@@ -54,23 +58,24 @@ bool mayMatchAt(Var* v, const PatternNode* node, int levels) {
             if (e->argument == nullptr) {
                 return node->children[0]->kind == PatternKind::any;
             }
-            return levels <= 1 || mayMatchAt(e->argument, node->children[0].get(), levels - 1);
+            if constexpr (Levels > 1) {
+                return mayMatchAt<Levels - 1>(e->argument, node->children[0].get());
+            }
+            return true;
         }
         if (sampleKind == ValueKind::list || sampleKind == ValueKind::vec) {
             const std::vector<Var*>& items = static_cast<Container*>(value)->items;
             if (node->children.size() != items.size()) {
                 return false;
             }
-            return items.empty() || levels <= 1 ||
-                   mayMatchAt(items[0], node->children[0].get(), levels - 1);
+            if constexpr (Levels > 1) {
+                return items.empty() || mayMatchAt<Levels - 1>(items[0], node->children[0].get());
+            }
+            return true;
         }
         return true;
     }
 }
-
-// How deep mayMatch looks, in nested matches, and the stack that many would take at most.
-constexpr int kScreenLevels = 2;
-constexpr std::size_t kScreenStack = std::size_t{16} << 10;
 
 // Whether the rules may be screened by mayMatch: a rule screened out would have failed within
 // kScreenLevels levels, and here none of those could have met the depth guard's limit.
@@ -93,7 +98,7 @@ bool Rule::matches(Var* v) {
 }
 
 bool Rule::mayMatch(Var* v) const {
-    return mayMatchAt(v, &root, kScreenLevels);
+    return mayMatchAt<kScreenLevels>(v, &root);
 }
 
 Var* Rule::apply(Var* v) {
