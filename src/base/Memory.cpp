@@ -47,7 +47,9 @@ constexpr bool kKeepFreedBlocks = true;
 
 constexpr std::size_t kClassStep = 16;
 constexpr std::size_t kClasses = 16;
-constexpr unsigned kKeptPerClass = 64;
+// Enough for the nodes of a big formula that a line copies and the next collection frees, and
+// no more than a few MiB in all.
+constexpr std::size_t kKeptBytesPerClass = std::size_t{256} << 10;
 
 struct FreeBlock {
     FreeBlock* next;
@@ -123,7 +125,8 @@ void release(void* p, std::size_t alignment) noexcept {
     }
     live.fetch_sub(taken, std::memory_order_relaxed);
     void* block = start - header;
-    if (sizeClass < kClasses && freeLists.count[sizeClass] < kKeptPerClass) {
+    if (sizeClass < kClasses &&
+        freeLists.count[sizeClass] < kKeptBytesPerClass / ((sizeClass + 1) * kClassStep)) {
         freeLists.head[sizeClass] = new (block) FreeBlock{freeLists.head[sizeClass]};
         ++freeLists.count[sizeClass];
         return;

@@ -4,6 +4,7 @@
 #include "builtins/Handlers.h"
 #include "values/Arguments.h"
 #include "values/Container.h"
+#include "values/Copy.h"
 #include "values/Var.h"
 #include "values/VarTable.h"
 
@@ -31,10 +32,7 @@ Value* valueToCopy(Var* argument) {
 
 Var* evalHandler(Var* argument) {
     requireArgument(evalHandler, argument);
-    Value* value = valueToCopy(argument);
-    Var* result = newHiddenVar();
-    value->copyInto(result);
-    return result;
+    return copyIntoFreshVar(valueToCopy(argument));
 }
 
 } // namespace velmora

@@ -6,6 +6,7 @@
 #include "compiler/FunctionRegistry.h"
 #include "rewrite/Rule.h"
 #include "rewrite/Simplify.h"
+#include "rewrite/VarStates.h"
 #include "values/Arguments.h"
 #include "values/Container.h"
 #include "values/Exp.h"
@@ -15,8 +16,8 @@
 #include "values/VarTable.h"
 
 #include <cstddef>
-#include <unordered_map>
-#include <unordered_set>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -60,7 +61,7 @@ Container* boundContainer(Rule& rule, const char* name, Var* matched) {
 // is not entered. Trees share nodes and may hold cycles, so each node is looked at once.
 bool holds(Var* v, Var* x) {
     std::vector<Var*> pending{v};
-    std::unordered_set<Var*> seen;
+    VarStates seen;
     while (!pending.empty()) {
         pollInterrupt();
         Var* current = pending.back();
@@ -68,8 +69,7 @@ bool holds(Var* v, Var* x) {
         if (current == x) {
             return true;
         }
-        if (current == nullptr || current->isNamed() || !current->value ||
-            !seen.insert(current).second) {
+        if (current == nullptr || current->isNamed() || !current->value || !seen.insert(current)) {
             continue;
         }
         Value* value = current->value.get();
@@ -98,40 +98,44 @@ public:
         if (holdsName(root)) {
             return false;
         }
-        if (auto it = known_.find(root); it != known_.end()) {
-            return !it->second;
+        if (const std::int32_t state = states_.find(root);
+            state == kReaches || state == kConstant) {
+            return state == kConstant;
         }
-        std::unordered_map<Var*, std::size_t> index;
-        std::vector<Var*> parts;
-        std::vector<std::vector<std::size_t>> parents;
-        std::vector<std::size_t> named;
+        // This search's parts are entered by their place in parts_, and given their answer at
+        // the end; edges_ holds (part, parent) for every way in.
+        parts_.clear();
+        edges_.clear();
+        named_.clear();
         auto visit = [&](Var* child, std::size_t parent) {
             if (child == nullptr || !child->value) {
                 return;
             }
             if (holdsName(child)) {
-                named.push_back(parent);
+                named_.push_back(parent);
                 return;
             }
-            if (auto it = known_.find(child); it != known_.end()) {
-                if (it->second) {
-                    named.push_back(parent);
-                }
+            std::int32_t& state = states_.slot(child);
+            if (state == kReaches) {
+                named_.push_back(parent);
                 return;
             }
-            auto [entry, fresh] = index.try_emplace(child, parts.size());
-            if (fresh) {
-                parts.push_back(child);
-                parents.emplace_back();
+            if (state == kConstant) {
+                return;
             }
-            parents[entry->second].push_back(parent);
+            // A place left by a search that did not finish is no place in this one.
+            if (state == kUnknown || static_cast<std::size_t>(state) >= parts_.size() ||
+                parts_[static_cast<std::size_t>(state)] != child) {
+                state = static_cast<std::int32_t>(parts_.size());
+                parts_.push_back(child);
+            }
+            edges_.emplace_back(static_cast<std::size_t>(state), parent);
         };
-        index.emplace(root, 0);
-        parts.push_back(root);
-        parents.emplace_back();
-        for (std::size_t i = 0; i < parts.size(); ++i) {
+        states_.slot(root) = 0;
+        parts_.push_back(root);
+        for (std::size_t i = 0; i < parts_.size(); ++i) {
             pollInterrupt();
-            Value* value = parts[i]->value.get();
+            Value* value = parts_[i]->value.get();
             if (auto* node = dynCast<Exp>(value)) {
                 visit(node->argument, i);
             } else if (isContainer(value)) {
@@ -140,28 +144,54 @@ public:
                 }
             }
         }
-        std::vector<bool> reaches(parts.size(), false);
-        while (!named.empty()) {
+        // The parents of each part, in the order they were met, as one array.
+        firstParent_.assign(parts_.size() + 1, 0);
+        for (const auto& edge : edges_) {
+            ++firstParent_[edge.first + 1];
+        }
+        for (std::size_t i = 0; i < parts_.size(); ++i) {
+            firstParent_[i + 1] += firstParent_[i];
+        }
+        parents_.resize(edges_.size());
+        next_.assign(firstParent_.begin(), firstParent_.end() - 1);
+        for (const auto& edge : edges_) {
+            parents_[next_[edge.first]++] = edge.second;
+        }
+        reaches_.assign(parts_.size(), false);
+        while (!named_.empty()) {
             pollInterrupt();
-            std::size_t i = named.back();
-            named.pop_back();
-            if (reaches[i]) {
+            std::size_t i = named_.back();
+            named_.pop_back();
+            if (reaches_[i]) {
                 continue;
             }
-            reaches[i] = true;
-            named.insert(named.end(), parents[i].begin(), parents[i].end());
+            reaches_[i] = true;
+            named_.insert(named_.end(),
+                          parents_.begin() + static_cast<std::ptrdiff_t>(firstParent_[i]),
+                          parents_.begin() + static_cast<std::ptrdiff_t>(firstParent_[i + 1]));
         }
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-            known_.emplace(parts[i], reaches[i]);
+        for (std::size_t i = 0; i < parts_.size(); ++i) {
+            states_.slot(parts_[i]) = reaches_[i] ? kReaches : kConstant;
         }
-        return !reaches[0];
+        return !reaches_[0];
     }
 
 private:
     static bool holdsName(Var* v) { return v->isNamed() || isa<String>(v->value.get()); }
 
-    // Whether the part reaches a user variable.
-    std::unordered_map<Var*, bool> known_;
+    static constexpr std::int32_t kUnknown = VarStates::kUnset;
+    static constexpr std::int32_t kReaches = -2;
+    static constexpr std::int32_t kConstant = -3;
+
+    VarStates states_;
+    // The running search's scratch, kept for the next.
+    std::vector<Var*> parts_;
+    std::vector<std::pair<std::size_t, std::size_t>> edges_;
+    std::vector<std::size_t> named_;
+    std::vector<std::size_t> firstParent_;
+    std::vector<std::size_t> next_;
+    std::vector<std::size_t> parents_;
+    std::vector<bool> reaches_;
 };
 
 // The parts of the running derivative; none outside "der".

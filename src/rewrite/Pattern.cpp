@@ -120,16 +120,13 @@ std::size_t compileItem(Rule& rule, PatternNode* node, const Tokens& tokens, std
     return pos + 1;
 }
 
-Var* buildItem(Rule& rule, const Tokens& tokens, std::size_t& pos);
+void readItem(Rule& rule, ReplacementItem& item, const Tokens& tokens, std::size_t& pos);
 
-// Items up to the closing token, appended to the container; one "," after an item is skipped.
-void buildSequence(Rule& rule, Container* container, const Tokens& tokens, std::size_t& pos,
-                   const char* close) {
+// Items up to the closing token; one "," after an item is skipped.
+void readSequence(Rule& rule, ReplacementItem& container, const Tokens& tokens, std::size_t& pos,
+                  const char* close) {
     while (pos < tokens.size() && !tokens[pos].equals(close)) {
-        // An item that names nothing leaves no gap: containers never hold a missing Var.
-        if (Var* item = buildItem(rule, tokens, pos)) {
-            container->append(item);
-        }
+        readItem(rule, container.items.emplace_back(), tokens, pos);
         if (pos < tokens.size() && tokens[pos].equals(",")) {
             ++pos;
         }
@@ -139,44 +136,99 @@ void buildSequence(Rule& rule, Container* container, const Tokens& tokens, std::
     }
 }
 
-// Builds the item at pos and moves pos past it.
-Var* buildItem(Rule& rule, const Tokens& tokens, std::size_t& pos) {
+// Reads the item at pos and moves pos past it.
+void readItem(Rule& rule, ReplacementItem& item, const Tokens& tokens, std::size_t& pos) {
+    using Kind = ReplacementItem::Kind;
     DepthGuard guard;
     if (pos >= tokens.size()) {
-        return nullptr;
+        item.kind = Kind::none;
+        return;
     }
     const Text& token = tokens[pos++];
     if (FunctionEntry* entry = findFunction(token.c_str())) {
+        item.kind = Kind::call;
+        item.function = entry;
+        readItem(rule, item.items.emplace_back(), tokens, pos);
+    } else if (token.equals("(")) {
+        item.kind = Kind::list;
+        readSequence(rule, item, tokens, pos, ")");
+    } else if (token.equals("[")) {
+        item.kind = Kind::vec;
+        readSequence(rule, item, tokens, pos, "]");
+    } else if (isNumberText(token.c_str())) {
+        item.kind = Kind::number;
+        item.number = parseReal(token.c_str());
+    } else if (token[0] == '"') {
+        item.kind = Kind::text;
+        item.text = token;
+        unquote(item.text);
+    } else if (PatternNode* node = findPatternName(rule.names, token.c_str())) {
+        item.kind = Kind::bound;
+        item.node = node;
+    } else {
+        item.kind = Kind::name;
+        item.text = token;
+    }
+}
+
+// Builds fresh values for the item, depth first, in the order of its text.
+Var* buildItem(const ReplacementItem& item) {
+    using Kind = ReplacementItem::Kind;
+    DepthGuard guard;
+    switch (item.kind) {
+    case Kind::none:
+        return nullptr;
+    case Kind::call: {
         Exp* node = newHiddenExp();
-        node->function = entry;
-        node->argument = buildItem(rule, tokens, pos);
+        node->function = item.function;
+        node->argument = buildItem(item.items.front());
         return node->owner;
     }
-    if (token.equals("(")) {
-        List* list = newHiddenList();
-        buildSequence(rule, list, tokens, pos, ")");
-        return list->owner;
+    case Kind::list:
+    case Kind::vec: {
+        Container* container = item.kind == Kind::list ? static_cast<Container*>(newHiddenList())
+                                                       : static_cast<Container*>(newHiddenVec());
+        for (const ReplacementItem& part : item.items) {
+            // An item that names nothing leaves no gap: containers never hold a missing Var.
+            if (Var* built = buildItem(part)) {
+                container->append(built);
+            }
+        }
+        return container->owner;
     }
-    if (token.equals("[")) {
-        Vec* vec = newHiddenVec();
-        buildSequence(rule, vec, tokens, pos, "]");
-        return vec->owner;
-    }
-    if (isNumberText(token.c_str())) {
+    case Kind::number: {
         Real* number = newHiddenReal();
-        number->number = parseReal(token.c_str());
+        number->number = item.number;
         return number->owner;
     }
-    if (token[0] == '"') {
+    case Kind::text: {
         String* text = newHiddenString();
-        text->text = token;
-        unquote(text->text);
+        text->text = item.text;
         return text->owner;
     }
-    if (PatternNode* node = findPatternName(rule.names, token.c_str())) {
-        return node->binding;
+    case Kind::bound:
+        return item.node->binding;
+    case Kind::name:
+        return findVar(item.text);
     }
-    return findVar(token);
+    return nullptr;
+}
+
+// The rule's reading of the text, made on first use.
+const ReplacementItem& replacementFor(Rule& rule, const char* text) {
+    for (const auto& known : rule.replacements) {
+        if (known->source.equals(text)) {
+            return known->item;
+        }
+    }
+    auto read = std::make_unique<Replacement>();
+    read->source.assign(text);
+    Tokens tokens;
+    tokenize(text, tokens);
+    std::size_t pos = 0;
+    readItem(rule, read->item, tokens, pos);
+    rule.replacements.push_back(std::move(read));
+    return rule.replacements.back()->item;
 }
 
 } // namespace
@@ -201,16 +253,15 @@ PatternNode* findPatternName(const std::vector<PatternName>& names, const char* 
 }
 
 void compilePattern(Rule& rule, const char* text) {
+    // Replacements read before refer to the names as they were.
+    rule.replacements.clear();
     Tokens tokens;
     tokenize(text, tokens);
     compileItem(rule, &rule.root, tokens, 0);
 }
 
 Var* instantiate(Rule& rule, const char* text) {
-    Tokens tokens;
-    tokenize(text, tokens);
-    std::size_t pos = 0;
-    return buildItem(rule, tokens, pos);
+    return buildItem(replacementFor(rule, text));
 }
 
 } // namespace velmora

@@ -21,6 +21,26 @@ void setPatternName(std::vector<PatternName>& names, const char* name, PatternNo
 // The node the name refers to, or none.
 PatternNode* findPatternName(const std::vector<PatternName>& names, const char* name);
 
+// A replacement text read once: for each item, what instantiate builds. Only the bindings and
+// the Vars found by name are looked up at each use. Functions are all registered at start-up,
+// before any text is read.
+struct ReplacementItem {
+    enum class Kind : unsigned char { none, call, list, vec, number, text, bound, name };
+    Kind kind = Kind::none;
+    FunctionEntry* function = nullptr;
+    PatternNode* node = nullptr;
+    double number = 0.0;
+    // The contents of a text, or the name to find.
+    Text text;
+    // A call's argument (one item, perhaps none), a list's or vector's items.
+    std::vector<ReplacementItem> items;
+};
+
+struct Replacement {
+    Text source;
+    ReplacementItem item;
+};
+
 // Compiles the prefix pattern text into rule.root and fills rule.names. Every node gets its
 // own named "__RULE" sample Var. Tokens after the first complete item are ignored; a text that
 // ends early leaves the missing items as nameless nodes that accept anything.

@@ -28,8 +28,13 @@ struct Rule {
     PatternNode root;
     std::vector<PatternName> names;
     std::unique_ptr<RuleAction> action;
+    // The replacement texts read so far by instantiate, for this rule's names.
+    std::vector<std::unique_ptr<Replacement>> replacements;
 
     bool matches(Var* v);
+    // False only where matches(v) would fail within its first two nested matches (the root and
+    // its first operand); reads the samples as they are now and binds nothing.
+    bool mayMatch(Var* v) const;
     // The result for v, which the caller puts in v's place; v itself is not changed.
     Var* apply(Var* v);
     // The Var bound to the pattern variable by the last match, or none.

@@ -31,31 +31,6 @@ String* Container::asString() {
     return s;
 }
 
-void Container::copyInto(Var* target) {
-    if (target == owner) {
-        return;
-    }
-    DepthGuard guard;
-    // The copy is complete before the target's value is replaced, so a target that lies inside
-    // the source is copied as it was, not as it becomes. Copying only makes fresh Vars, so the
-    // items do not change meanwhile (and are read by index all the same).
-    std::unique_ptr<Value> made = Var::makeValue(kind);
-    auto* copy = static_cast<Container*>(made.get());
-    copy->items.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        pollInterrupt();
-        Var* item = items[i];
-        if (item->isNamed()) {
-            copy->append(item);
-            continue;
-        }
-        Var* fresh = newHiddenVar();
-        item->value->copyInto(fresh);
-        copy->append(fresh);
-    }
-    target->adopt(std::move(made));
-}
-
 void Container::toText(Text& out) {
     DepthGuard guard;
     std::string text = "( ";

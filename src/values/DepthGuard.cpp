@@ -57,8 +57,6 @@ const StackBounds& stackBounds() {
     return threadStack;
 }
 
-// Far beyond legitimate nesting outside a chain of formulas.
-long maxLevels = 25000;
 // A recursion beyond the limit goes on only as a chain: at least one distinct formula for
 // every so many guards. One of sums takes one guard a link, one of functions of the formula
 // before (sin, sqrt, powers) two; a runaway through a few formulas, or none, stops where it
@@ -66,43 +64,28 @@ long maxLevels = 25000;
 constexpr long kLevelsPerLink = 4;
 constexpr long kChainFactor = 10;
 
-// The lowest address a guard may stand at on this thread: below it the stack is nearly used up
-// or the budget spent. Worked out again after the reserve or the stack changes; 0 where the
-// stack is unknown.
-struct StackFloor {
-    std::uintptr_t floor = 0;
-    std::uint64_t generation = 0;
-};
-constinit thread_local StackFloor threadFloor;
-std::uint64_t reserveGeneration = 1;
-
-void refreshFloor() {
-    const StackBounds& stack = stackBounds();
-    std::uintptr_t floor = 0;
-    if (stack.bottom != 0) {
-        const std::size_t size = stack.top - stack.bottom;
-        const std::size_t kept = reserve != 0 ? reserve : std::min(kDefaultReserve, size / 4);
-        const std::uintptr_t budgetEnd = stack.top > kMaxUse ? stack.top - kMaxUse : 0;
-        floor = std::max(stack.bottom + kept, budgetEnd);
-    }
-    threadFloor = StackFloor{floor, reserveGeneration};
-}
-
 } // namespace
 
-DepthGuard::DepthGuard() {
-    // Every recursion that input can make deep passes here, so Ctrl-C reaches it too.
-    pollInterrupt();
-    if (++depth_ > maxLevels &&
-        (revisits_ != 0 || depth_ > kLevelsPerLink * links_ || depth_ > kChainFactor * maxLevels)) {
+void DepthGuard::checkLevels() {
+    if (revisits_ != 0 || depth_ > kLevelsPerLink * links_ || depth_ > kChainFactor * maxLevels_) {
         --depth_;
         throw Error(ErrorCode::custom, kMsgRecursionTooDeep, nullptr);
     }
-    auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    if (threadFloor.generation != reserveGeneration) [[unlikely]] {
-        refreshFloor();
+}
+
+void DepthGuard::checkStack(std::uintptr_t here) {
+    if (floor_.generation != reserveGeneration_) {
+        const StackBounds& stack = stackBounds();
+        std::uintptr_t floor = 0;
+        if (stack.bottom != 0) {
+            const std::size_t size = stack.top - stack.bottom;
+            const std::size_t kept = reserve != 0 ? reserve : std::min(kDefaultReserve, size / 4);
+            const std::uintptr_t budgetEnd = stack.top > kMaxUse ? stack.top - kMaxUse : 0;
+            floor = std::max(stack.bottom + kept, budgetEnd);
+        }
+        floor_ = StackFloor{floor, reserveGeneration_};
     }
-    if (here < threadFloor.floor) {
+    if (here < floor_.floor) {
         --depth_;
         throw Error(ErrorCode::custom, kMsgRecursionTooDeep, nullptr);
     }
@@ -111,16 +94,16 @@ DepthGuard::DepthGuard() {
 void DepthGuard::setStack(std::uintptr_t bottom, std::uintptr_t top) {
     threadStack = StackBounds{bottom, top, true};
     // Other threads work theirs out again too, from bounds that have not changed.
-    ++reserveGeneration;
+    ++reserveGeneration_;
 }
 
 void DepthGuard::setReserve(std::size_t bytes) {
     reserve = bytes;
-    ++reserveGeneration;
+    ++reserveGeneration_;
 }
 
 void DepthGuard::setLevelLimit(long levels) {
-    maxLevels = levels;
+    maxLevels_ = levels;
 }
 
 } // namespace velmora

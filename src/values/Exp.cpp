@@ -82,35 +82,6 @@ Vec* Exp::asVec() {
     return evaluate()->asVec();
 }
 
-void Exp::copyInto(Var* target) {
-    if (target == owner) {
-        return;
-    }
-    DepthGuard guard;
-    FunctionEntry* fn = function;
-    Var* arg = argument;
-    if (arg != nullptr && arg->isNamed()) {
-        Exp* copy = cast<Exp>(target->setKind(ValueKind::exp));
-        copy->function = fn;
-        copy->argument = arg;
-        return;
-    }
-    if (arg != nullptr && fn != nullptr) {
-        // The argument is copied before the target changes, as for containers.
-        Var* fresh = newHiddenVar();
-        arg->value->copyInto(fresh);
-        Exp* copy = cast<Exp>(target->setKind(ValueKind::exp));
-        copy->function = fn;
-        copy->argument = fresh;
-        return;
-    }
-    if (arg != nullptr) {
-        arg->value->copyInto(target);
-        return;
-    }
-    cast<Exp>(target->setKind(ValueKind::exp))->function = fn;
-}
-
 namespace {
 
 // The text of an operand: its name when named, otherwise its value's text.

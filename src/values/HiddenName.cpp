@@ -6,7 +6,7 @@
 
 namespace velmora {
 
-std::string_view HiddenNameWriter::nameOf(std::uint64_t n) {
+std::string_view HiddenNameWriter::nameWithCarry(std::uint64_t n) {
     if (number_ != 0 && n == number_ + 1) {
         std::size_t i = length_;
         while (i > kPrefix && text_[i - 1] == '9') {

@@ -12,9 +12,19 @@ namespace velmora {
 class HiddenNameWriter {
 public:
     // The name of the hidden Var numbered n; valid until the next call.
-    std::string_view nameOf(std::uint64_t n);
+    std::string_view nameOf(std::uint64_t n) {
+        if (number_ != 0 && n == number_ + 1 && text_[length_ - 1] != '9') {
+            ++text_[length_ - 1];
+            number_ = n;
+            return {text_.data(), length_};
+        }
+        return nameWithCarry(n);
+    }
 
 private:
+    // Any other number, or the next one where a carry touches more digits.
+    std::string_view nameWithCarry(std::uint64_t n);
+
     static constexpr std::size_t kPrefix = 3;
     std::uint64_t number_ = 0;
     std::array<char, kPrefix + 20> text_{'_', '_', 'H'};

@@ -7,6 +7,10 @@
 namespace velmora {
 
 void Plot::copyInto(Var* target) {
+    target->adopt(duplicate());
+}
+
+std::unique_ptr<Plot> Plot::duplicate() const {
     auto copy = std::make_unique<Plot>();
     copy->call = call;
     copy->variable = variable;
@@ -17,7 +21,7 @@ void Plot::copyInto(Var* target) {
     copy->top = top;
     copy->frame = frame;
     copy->curves = curves;
-    target->adopt(std::move(copy));
+    return copy;
 }
 
 void Plot::toText(Text& out) {

@@ -3,6 +3,7 @@
 #include "text/Text.h"
 #include "values/Value.h"
 
+#include <memory>
 #include <vector>
 
 namespace velmora {
@@ -49,6 +50,7 @@ public:
     Plot() : Value(kKind) {}
 
     void copyInto(Var* target) override;
+    std::unique_ptr<Plot> duplicate() const;
     // The call that made it, as its node prints.
     void toText(Text& out) override;
     void typeName(Text& out) override;

@@ -14,12 +14,7 @@
 namespace velmora {
 
 Var::Var() = default;
-Var::Var(std::string_view initialName) : name(initialName) {}
 Var::~Var() = default;
-
-void* Var::operator new(std::size_t size) {
-    return size == sizeof(Var) ? Pool<sizeof(Var)>::allocate() : ::operator new(size);
-}
 
 void Var::operator delete(void* p, std::size_t size) {
     if (size == sizeof(Var)) {

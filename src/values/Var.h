@@ -2,6 +2,8 @@
 
 #include "text/Text.h"
 #include "values/Forward.h"
+#include "values/Pool.h"
+#include "values/Value.h"
 
 #include <cstdint>
 #include <memory>
@@ -27,11 +29,14 @@ private:
 
 public:
     Var();
-    explicit Var(std::string_view initialName);
+    // Inline with the allocation below: every hidden Var of a copy is made through them.
+    explicit Var(std::string_view initialName) : name(initialName) {}
     ~Var();
     Var(const Var&) = delete;
     Var& operator=(const Var&) = delete;
-    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size) {
+        return size == sizeof(Var) ? Pool<sizeof(Var)>::allocate() : ::operator new(size);
+    }
     static void operator delete(void* p, std::size_t size);
 
     // Replaces the value by a fresh zero value of the kind and returns it. The old value stays

@@ -146,6 +146,13 @@ Var* VarTable::newNamedVar(const char* text) {
 }
 
 Var* VarTable::newHiddenVar(ValueKind kind) {
+    Var* v = newHiddenVarInMaking();
+    v->value = Var::makeValue(kind);
+    v->value->owner = v;
+    return v;
+}
+
+Var* VarTable::newHiddenVarInMaking() {
     const std::uint64_t number = book_.hiddenCount + 1;
     // The slot first, so that a failed allocation of the Var leaves the table as it was.
     vars_.push_back(nullptr);
@@ -162,8 +169,6 @@ Var* VarTable::newHiddenVar(ValueKind kind) {
     book_.hiddenCount = number;
     v->flags = hidden;
     v->hiddenNumber_ = number;
-    v->value = Var::makeValue(kind);
-    v->value->owner = v;
     return v;
 }
 

@@ -35,6 +35,9 @@ public:
     Var* newNamedVar(const char* text);
     // Appends a hidden Var "__H<n>" holding a zero value of the kind (Real 0 by default).
     Var* newHiddenVar(ValueKind kind = ValueKind::real);
+    // The same Var without a value yet, for a value made elsewhere; one left so by a failure is
+    // given Real 0 by repairVars.
+    Var* newHiddenVarInMaking();
     void repairVars();
 
     // Marks from every named Var and sweeps the whole table: every Var that no named Var

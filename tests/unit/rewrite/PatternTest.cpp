@@ -18,6 +18,7 @@
 
 namespace velmora {
 namespace {
+using rewrite_test::parse;
 using rewrite_test::textOf;
 
 class PatternTest : public ::testing::Test {
@@ -272,6 +273,61 @@ TEST_F(PatternTest, InstantiateBuildsFreshValuesOverTheBindings) {
     EXPECT_EQ(textOf(vec), "( 7, 1 )");
     EXPECT_EQ(instantiate(rule, "__no_such_name"), nullptr);
     EXPECT_EQ(instantiate(rule, "pi"), findVar("pi"));
+}
+
+// The cheap look before a full attempt only skips rules that would fail: the first rule that
+// matches is the one a plain scan in order finds, for the built-in rules and for a sample
+// changed after start-up.
+TEST_F(PatternTest, ScreeningKeepsTheFirstMatchingRule) {
+    const char* formulas[] = {
+        "1+2",   "x+1",     "2*x",    "x*y*z",    "x/2",      "2/x",      "x-y",
+        "-x",    "- - x",   "x^2",    "2^x",      "x^x",      "x^1",      "x^0",
+        "0/x",   "sin x",   "sin(1)", "cos(x)",   "log(2,8)", "log(x,2)", "ln x",
+        "abs x", "atan(x)", "acot x", "asec(x)",  "[x, 1]",   "x",        "3",
+        "\"t\"", "exp(x)",  "sqrt x", "der(x,x)", "f(x)",
+    };
+    Var* x = parse("x");
+    const auto firstByScan = [](RuleSet& set, Var* v) -> Rule* {
+        for (std::size_t i = 0; i < set.size(); ++i) {
+            if (set.at(i).matches(v)) {
+                return &set.at(i);
+            }
+        }
+        return nullptr;
+    };
+    const auto check = [&](RuleSet& set, Var* v) {
+        for (std::size_t i = 0; i < set.size(); ++i) {
+            SCOPED_TRACE(i);
+            if (set.at(i).matches(v)) {
+                EXPECT_TRUE(set.at(i).mayMatch(v));
+            }
+        }
+        EXPECT_EQ(set.findMatch(v), firstByScan(set, v));
+    };
+    for (const char* text : formulas) {
+        SCOPED_TRACE(text);
+        Var* f = parse(text);
+        check(simpRules(), f);
+        List* pair = newHiddenList();
+        pair->append(f);
+        pair->append(x);
+        check(derRules(), pair->owner);
+        // The formula alone, as no derivative rule expects it.
+        check(derRules(), f);
+    }
+    check(derRules(), newHiddenList()->owner);
+    check(simpRules(), newHiddenVec()->owner);
+
+    // The first sample of the sum rule changed to a product: the rule follows its sample.
+    Exp* sample = dynCast<Exp>(simpRules().at(0).root.sample->value.get());
+    ASSERT_NE(sample, nullptr);
+    FunctionEntry* plus = sample->function;
+    sample->function = findFunction("*");
+    Var* product = parse("2*3");
+    EXPECT_TRUE(simpRules().at(0).mayMatch(product));
+    EXPECT_EQ(simpRules().findMatch(product), &simpRules().at(0));
+    EXPECT_FALSE(simpRules().at(0).mayMatch(parse("1+2")));
+    sample->function = plus;
 }
 
 } // namespace
