@@ -21,6 +21,12 @@ namespace {
 GlyphMode glyphMode = GlyphMode::cp437;
 bool failed = false;
 
+// The streams' buffers, given rather than left to the C library, which would ask the system
+// about each stream first (and ignores the size it is asked for when it allocates itself).
+// Output waits in large blocks; input is read ahead as far as the library would read it.
+char outputBuffer[std::size_t{1} << 16];
+char inputBuffer[4096];
+
 // Called after every write: stdio keeps the error, so a failed write is never missed.
 void checkOutput(int flushed) {
     if (failed || (flushed == 0 && std::ferror(stdout) == 0)) {
@@ -45,6 +51,9 @@ bool flushEachLine() {
     }
     return flushing == Flushing::eachLine;
 }
+
+enum class Typed { undecided, yes, no };
+Typed typedInput = Typed::undecided;
 
 // Looks at the user's locale without keeping it: the rest of the program runs in the "C"
 // locale whatever the terminal uses.
@@ -167,7 +176,7 @@ void setUpConsole(std::optional<GlyphMode> chosen) {
     flushing = terminal ? Flushing::eachLine : Flushing::whenWaiting;
     if (!terminal) {
         // Set before anything is written, as the stream requires.
-        std::setvbuf(stdout, nullptr, _IOFBF, std::size_t{1} << 16);
+        std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
         setUpTimedFlush();
     }
     if (chosen) {
@@ -188,13 +197,38 @@ bool outputIsTerminal() {
     return flushEachLine();
 }
 
+bool inputIsTerminal() {
+    if (typedInput == Typed::undecided) {
+        typedInput = isatty(STDIN_FILENO) == 1 ? Typed::yes : Typed::no;
+    }
+    return typedInput == Typed::yes;
+}
+
+void setUpInput() {
+    static bool done = false;
+    if (done) {
+        return;
+    }
+    done = true;
+    // A terminal keeps the library's own choice: its line buffering flushes output before
+    // each read.
+    if (!inputIsTerminal()) {
+        std::setvbuf(stdin, inputBuffer, _IOFBF, sizeof inputBuffer);
+    }
+}
+
 GlyphMode consoleGlyphMode() {
     return glyphMode;
 }
 
 void guardStandardStreams() {
+    // One look at all three: a closed one is marked invalid.
+    pollfd streams[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+    const bool looked = poll(streams, 3, 0) >= 0;
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+        const bool closed = looked ? (streams[fd].revents & POLLNVAL) != 0
+                                   : fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+        if (!closed) {
             continue;
         }
         // The lowest free descriptor is this one. Open the wrong way round, it fails every

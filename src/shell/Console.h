@@ -35,6 +35,10 @@ void setUpConsole(std::optional<GlyphMode> chosen = std::nullopt);
 GlyphMode consoleGlyphMode();
 // Whether standard output is a terminal.
 bool outputIsTerminal();
+// Whether standard input is a terminal; asked once.
+bool inputIsTerminal();
+// Before standard input is first read: its buffer, where it is no terminal.
+void setUpInput();
 
 // Before anything else: a standard stream that is closed gets a descriptor that fails every
 // use, so that no file opened later takes its number and a closed input or output is

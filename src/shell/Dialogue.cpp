@@ -174,12 +174,14 @@ private:
     };
 
     void add(std::FILE* stream, Source::Kind kind, const std::string& name) {
+        const bool standardInput = kind == Source::Kind::standardInput;
+        if (standardInput) {
+            setUpInput();
+        }
         // Only what is typed at the terminal goes into the history.
-        const char* history =
-            kind == Source::Kind::standardInput ? std::getenv("VELMORA_HISTORY") : nullptr;
+        const char* history = standardInput ? std::getenv("VELMORA_HISTORY") : nullptr;
         sources_.push_back({stream, kind, name, std::make_unique<LineReader>(stream, history)});
-        readsTerminal_ =
-            readsTerminal_ || (kind == Source::Kind::standardInput && isatty(STDIN_FILENO) == 1);
+        readsTerminal_ = readsTerminal_ || (standardInput && inputIsTerminal());
     }
 
     std::vector<Opened> sources_;
@@ -353,8 +355,12 @@ int runDialogue(const RunOptions& options) {
     if (input.readsTerminal()) {
         catchInterrupts();
     }
-    catchEndingSignals(!input.readsTerminal());
-    seedGenerator();
+    {
+        // One hold for both: the handlers' swap and the seed file's replace.
+        SignalsHeld held;
+        catchEndingSignals(!input.readsTerminal());
+        seedGenerator();
+    }
     if (!options.quiet) {
         writeLineEnd();
         writeLine(std::string("  Velmora - Version ") + kVersion);
@@ -394,7 +400,9 @@ int runDialogue(const RunOptions& options) {
             continue;
         }
         const bool cut = input.lastLineCut();
+        noteLineRunning(true);
         const LineOutcome outcome = runLine(line.c_str(), output);
+        noteLineRunning(false);
         // Most lines drop nothing: nothing to gather for them.
         if (options.warnings && (cut || !outcome.notes.empty())) {
             const std::vector<std::string> warnings = warningLines(cut, outcome.notes);

@@ -152,7 +152,9 @@ void readWithCallbacks(int fd) {
 LineReader::LineReader(std::FILE* input, const char* historyFile) : input_(input) {
 #ifdef VELMORA_HAVE_READLINE
     // With output going to a file or a pipe, readline's echo and prompt would land in it.
-    editing_ = isatty(fileno(input)) == 1 && isatty(STDOUT_FILENO) == 1;
+    const int fd = fileno(input);
+    editing_ =
+        (fd == STDIN_FILENO ? inputIsTerminal() : fd >= 0 && isatty(fd) == 1) && outputIsTerminal();
     if (editing_) {
         rl_readline_name = "velmora";
         rl_instream = input;
@@ -191,7 +193,11 @@ bool LineReader::readLine(std::string_view prompt, std::string& line) {
     bool read = false;
     if (!editing_) {
         writeText(prompt);
-        flushBeforeReading(input_);
+        // A read that may wait does this itself (see nextChar): asking twice would look at the
+        // input twice.
+        if (hasBufferedInput(input_) || readError_ != 0) {
+            flushBeforeReading(input_);
+        }
         read = readPlain(line);
     } else {
         read = readEdited(prompt, line);

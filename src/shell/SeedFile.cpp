@@ -3,9 +3,12 @@
 #include "builtins/Random.h"
 #include "shell/Signals.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -36,24 +39,75 @@ void warn(const char* what, int error) {
     std::fprintf(stderr, "velmora: %s %s: %s\n", what, kSeedFileName, std::strerror(error));
 }
 
+// The file's bytes, read a block at a time straight from its descriptor. A size that fstat
+// gave ends the reading once that many bytes came, sparing the read that would find the end.
+class Bytes {
+public:
+    Bytes(int fd, off_t size) : fd_(fd), left_(size > 0 ? size : -1) {}
+
+    int next() {
+        if (next_ == end_ && !fill()) {
+            return EOF;
+        }
+        return static_cast<unsigned char>(block_[next_++]);
+    }
+    bool failed() const { return failed_; }
+
+private:
+    bool fill() {
+        if (left_ == 0 || failed_) {
+            return false;
+        }
+        for (;;) {
+            const std::size_t wanted =
+                left_ > 0 ? std::min(sizeof block_, static_cast<std::size_t>(left_))
+                          : sizeof block_;
+            const ssize_t got = ::read(fd_, block_, wanted);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                failed_ = true;
+            }
+            if (got <= 0) {
+                return false;
+            }
+            if (left_ > 0) {
+                left_ -= got;
+            }
+            next_ = 0;
+            end_ = static_cast<std::size_t>(got);
+            return true;
+        }
+    }
+
+    int fd_;
+    // Bytes still to come by the size, or -1 where the size told nothing.
+    off_t left_;
+    char block_[4096];
+    std::size_t next_ = 0;
+    std::size_t end_ = 0;
+    bool failed_ = false;
+};
+
 // The integer the file begins with (after blanks, with an optional sign), or none when it
-// begins with none or holds one outside the 32-bit signed range. Read as a stream, so a huge
+// begins with none or holds one outside the 32-bit signed range. Read in blocks, so a huge
 // file costs no memory.
-std::optional<long long> leadingInteger(std::FILE* in) {
-    int ch = std::getc(in);
+std::optional<long long> leadingInteger(Bytes& in) {
+    int ch = in.next();
     while (ch != EOF && std::isspace(ch) != 0) {
-        ch = std::getc(in);
+        ch = in.next();
     }
     bool negative = false;
     if (ch == '-' || ch == '+') {
         negative = ch == '-';
-        ch = std::getc(in);
+        ch = in.next();
     }
     if (ch == EOF || std::isdigit(ch) == 0) {
         return std::nullopt;
     }
     long long magnitude = 0;
-    for (; ch != EOF && std::isdigit(ch) != 0; ch = std::getc(in)) {
+    for (; ch != EOF && std::isdigit(ch) != 0; ch = in.next()) {
         magnitude = magnitude * 10 + (ch - '0');
         if (magnitude > 2147483648LL) {
             return std::nullopt;
@@ -94,40 +148,68 @@ std::optional<Existing> readExisting() {
         std::fprintf(stderr, "velmora: ignoring %s: not a regular file\n", kSeedFileName);
         return std::nullopt;
     }
-    std::FILE* in = ::fdopen(fd, "rb");
-    if (in == nullptr) {
-        warn("cannot read", errno);
-        ::close(fd);
-        return std::nullopt;
-    }
+    Bytes in(fd, info.st_size);
     Existing existing{true, info.st_mode & 07777, leadingInteger(in)};
-    const bool failed = std::ferror(in) != 0;
-    std::fclose(in);
-    if (failed) {
+    ::close(fd);
+    if (in.failed()) {
         warn("cannot read", EIO);
         return std::nullopt;
     }
     return existing;
 }
 
-// Puts the temporary in the seed file's place in one step. Where the file system can, the two
-// names are exchanged and the old content, now under the temporary's name, removed: renaming
-// over an existing file makes ext4 write the new one's blocks out at once, which took longer
-// than all the rest of a start-up.
-bool putInPlace(const std::string& temporary) {
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, kSeedFileName, RENAME_EXCHANGE) == 0) {
+// Puts the temporary in the seed file's place in one step. Where there is a file to replace
+// and the file system can, the two names are exchanged and the old content, now under the
+// temporary's name, removed: renaming over an existing file makes ext4 write the new one's
+// blocks out at once, which took longer than all the rest of a start-up.
+bool putInPlace(const std::string& temporary, bool replacing) {
+    if (replacing &&
+        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, kSeedFileName, RENAME_EXCHANGE) == 0) {
         ::unlink(temporary.c_str());
         return true;
     }
     return ::rename(temporary.c_str(), kSeedFileName) == 0;
 }
 
+// A new file beside the seed file, named as mkstemp names its files (six letters or digits
+// after the point) and made exclusively, so no other run's file is ever taken; created with
+// `mode` less the umask. Its descriptor, or -1 with errno set.
+int createTemporary(std::string& name, mode_t mode) {
+    static constexpr std::string_view kLetters =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    // Runs started at the same moment still differ in where their stack lies.
+    std::uint64_t bits = static_cast<std::uint64_t>(now.tv_nsec) ^
+                         (static_cast<std::uint64_t>(now.tv_sec) << 30) ^
+                         reinterpret_cast<std::uintptr_t>(&now);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // splitmix64: every attempt a fresh, well-mixed word.
+        bits += 0x9E3779B97F4A7C15ULL;
+        std::uint64_t mixed = bits;
+        mixed = (mixed ^ (mixed >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        mixed = (mixed ^ (mixed >> 27)) * 0x94D049BB133111EBULL;
+        mixed ^= mixed >> 31;
+        name.assign(kTemporaryPrefix);
+        for (std::size_t i = 0; i < kTemporaryLetters; ++i) {
+            name.push_back(kLetters[mixed % kLetters.size()]);
+            mixed /= kLetters.size();
+        }
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
 // Writes the seed to a new file beside the old one and renames it over, so an interrupted
-// run never leaves a cut file. The new file keeps the old one's permissions.
-bool writeSeed(long long seed, mode_t mode) {
+// run never leaves a cut file. The new file keeps the old one's permissions; a first one gets
+// those of any new file (0666 less the umask).
+bool writeSeed(long long seed, const Existing& existing) {
     SignalsHeld held;
-    std::string temporary = std::string(kSeedFileName) + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    std::string temporary;
+    const int fd = createTemporary(temporary, existing.regular ? 0600 : 0666);
     if (fd < 0) {
         warn("cannot write", errno);
         return false;
@@ -135,14 +217,14 @@ bool writeSeed(long long seed, mode_t mode) {
     // Marks the temporary as in use until it is closed (see removeStaleTemporaries).
     ::flock(fd, LOCK_EX | LOCK_NB);
     const std::string text = std::to_string(seed);
-    bool written = ::fchmod(fd, mode) == 0 &&
+    bool written = (!existing.regular || ::fchmod(fd, existing.mode) == 0) &&
                    ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     int error = errno;
     if (::close(fd) != 0 && written) {
         written = false;
         error = errno;
     }
-    if (written && !putInPlace(temporary)) {
+    if (written && !putInPlace(temporary, existing.regular)) {
         written = false;
         error = errno;
     }
@@ -170,34 +252,43 @@ bool isTemporaryName(std::string_view name) {
 // makes, only regular files of this user, only when old enough and not locked by a run that
 // is writing one now. One pass over the directory's names, nothing opened for the others.
 void removeStaleTemporaries() {
-    DIR* directory = ::opendir(".");
-    if (directory == nullptr) {
+    const int directory = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) {
         return;
     }
     const std::time_t now = std::time(nullptr);
-    while (const dirent* entry = ::readdir(directory)) {
-        if (!isTemporaryName(entry->d_name)) {
-            continue;
+    // The entries as the system lays them out: each a header, then its name and a NUL.
+    alignas(8) char entries[8192];
+    for (;;) {
+        const ssize_t size = ::getdents64(directory, entries, sizeof entries);
+        if (size <= 0) {
+            break;
         }
-        const int fd = ::openat(::dirfd(directory), entry->d_name,
-                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            continue;
+        const auto end = static_cast<std::size_t>(size);
+        unsigned short length = 0;
+        for (std::size_t at = 0; at < end; at += length) {
+            std::memcpy(&length, entries + at + offsetof(dirent64, d_reclen), sizeof length);
+            if (length == 0) {
+                break;
+            }
+            const char* name = entries + at + offsetof(dirent64, d_name);
+            if (!isTemporaryName(name)) {
+                continue;
+            }
+            const int fd =
+                ::openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) {
+                continue;
+            }
+            struct stat info {};
+            if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+                info.st_mtime <= now - kStaleSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                ::unlinkat(directory, name, 0);
+            }
+            ::close(fd);
         }
-        struct stat info {};
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
-            info.st_mtime <= now - kStaleSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            ::unlinkat(::dirfd(directory), entry->d_name, 0);
-        }
-        ::close(fd);
     }
-    ::closedir(directory);
-}
-
-mode_t newFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    ::close(directory);
 }
 
 } // namespace
@@ -215,7 +306,7 @@ bool loadSeed() {
         // Only a regular file is ever replaced: what stands there now stays untouched.
         return false;
     }
-    return writeSeed(next, existing->regular ? existing->mode : newFileMode());
+    return writeSeed(next, *existing);
 }
 
 } // namespace velmora

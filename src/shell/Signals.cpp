@@ -28,6 +28,7 @@ static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_alw
 // The dialogue's thread alone.
 bool timed = false;
 bool timerRunning = false;
+bool lineRunning = false;
 
 // Async-signal-safe: the default action back, then the signal again.
 void endBySignal(int signal) noexcept {
@@ -67,13 +68,23 @@ void onAlarm(int /*signal*/) {
     errno = saved;
 }
 
-void install(int signal, void (*handler)(int)) {
+// The action it replaced goes to `previous` when given.
+int install(int signal, void (*handler)(int), struct sigaction* previous = nullptr) {
     struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     // A write or a read that the signal interrupts goes on: the handler only sets flags.
     action.sa_flags = SA_RESTART;
-    sigaction(signal, &action, nullptr);
+    return sigaction(signal, &action, previous);
+}
+
+void startTimer() {
+    if (timed && !timerRunning && endingSignal.load(std::memory_order_relaxed) == 0) {
+        timerRunning = true;
+        itimerval once = {};
+        once.it_value.tv_usec = kFlushDelayMicroseconds;
+        setitimer(ITIMER_REAL, &once, nullptr);
+    }
 }
 
 } // namespace
@@ -92,25 +103,31 @@ void catchEndingSignals(bool interruptEndsRun) {
         // At a terminal every line is written as it ends: nothing is held to be lost.
         return;
     }
+    // Each handler goes in as the old action comes out, and an ignored signal gets its action
+    // back: held meanwhile, such a signal is then dropped, as it would have been.
+    SignalsHeld signalsHeld;
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         if (signal == SIGINT && !interruptEndsRun) {
             continue;
         }
-        struct sigaction current = {};
-        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
-            continue;
+        struct sigaction previous = {};
+        if (install(signal, onEndingSignal, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+            sigaction(signal, &previous, nullptr);
         }
-        install(signal, onEndingSignal);
+    }
+}
+
+void noteLineRunning(bool running) {
+    lineRunning = running;
+    if (running && held.load(std::memory_order_relaxed)) {
+        startTimer();
     }
 }
 
 void noteOutputHeld() {
     held.store(true, std::memory_order_relaxed);
-    if (timed && !timerRunning && endingSignal.load(std::memory_order_relaxed) == 0) {
-        timerRunning = true;
-        itimerval once = {};
-        once.it_value.tv_usec = kFlushDelayMicroseconds;
-        setitimer(ITIMER_REAL, &once, nullptr);
+    if (lineRunning) {
+        startTimer();
     }
 }
 

@@ -6,20 +6,28 @@ namespace velmora {
 
 // Every signal waits while one lives: for a short write that a run ended half way would leave
 // cut short, or a temporary file that it would leave behind. Only SIGKILL (or a crash) still
-// comes between.
+// comes between. One inside another costs nothing: the outermost holds and lets go. The
+// dialogue's thread alone.
 class SignalsHeld {
 public:
     SignalsHeld() {
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &saved_);
+        if (depth_++ == 0) {
+            sigset_t all;
+            sigfillset(&all);
+            pthread_sigmask(SIG_BLOCK, &all, &saved_);
+        }
     }
-    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+    ~SignalsHeld() {
+        if (--depth_ == 0) {
+            pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+        }
+    }
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 
 private:
-    sigset_t saved_;
+    sigset_t saved_{};
+    static inline int depth_ = 0;
 };
 
 // Into a file or a pipe output is held in a large buffer (see Console). So that no answer is
@@ -39,6 +47,9 @@ void setUpTimedFlush();
 // Catches the ending signals when output is held; SIGINT too when `interruptEndsRun`. A signal
 // whose action was "ignore" stays ignored.
 void catchEndingSignals(bool interruptEndsRun);
+// Whether a line is running. Output that waits is timed only then: between lines the dialogue
+// writes it before any wait for input.
+void noteLineRunning(bool running);
 
 // What Console reports: output was written into the buffer, or the buffer was emptied.
 void noteOutputHeld();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmora {
@@ -59,7 +60,7 @@ TEST_F(SeedFileTest, MissingFileIsCreatedHoldingZero) {
 
 TEST_F(SeedFileTest, ContentAdvancesByOne) {
     struct Row {
-        const char* content;
+        std::string content;
         unsigned int seed;
         const char* after;
     } rows[] = {
@@ -83,9 +84,14 @@ TEST_F(SeedFileTest, ContentAdvancesByOne) {
         {"2147483647", 0, "0"},
         {"2147483648", 0, "0"},
         {"99999999999999999999", 0, "0"},
+        // The file is read a block at a time: blanks and digits across a block's end.
+        {std::string(5000, ' ') + "7", 8, "8"},
+        {std::string(4094, ' ') + "123", 124, "124"},
+        {std::string(4096, '\n'), 0, "0"},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.content);
+        SCOPED_TRACE(row.content.size() > 40 ? row.content.substr(row.content.size() - 40)
+                                             : row.content);
         writeFile(row.content);
         EXPECT_TRUE(loadSeed());
         expectSeededWith(row.seed);
@@ -99,6 +105,19 @@ TEST_F(SeedFileTest, ConsecutiveStartsUseConsecutiveSeeds) {
     EXPECT_TRUE(loadSeed());
     EXPECT_EQ(readFile(), "1");
     expectSeededWith(1);
+}
+
+TEST_F(SeedFileTest, NewFileTakesTheUmaskAndAnOldOneKeepsItsMode) {
+    const mode_t saved = umask(027);
+    EXPECT_TRUE(loadSeed());
+    umask(saved);
+    EXPECT_EQ(fs::status("random.txt").permissions(), fs::perms(0640));
+    fs::permissions("random.txt", fs::perms(0604));
+    EXPECT_TRUE(loadSeed());
+    EXPECT_EQ(fs::status("random.txt").permissions(), fs::perms(0604));
+    EXPECT_EQ(readFile(), "1");
+    // Nothing but the seed file is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
 }
 
 TEST_F(SeedFileTest, UnwritableFileIsNoError) {

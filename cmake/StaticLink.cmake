@@ -1,0 +1,54 @@
+# How the program is linked. Most of a start-up is the system's work of loading it: mapping the
+# shared C and maths libraries and resolving their symbols cost more than all of Velmora's own
+# start-up. Where the system's archives are there and a program links with them, the program
+# is linked statically; elsewhere the C++ library alone is linked in, as before. The sanitizer
+# and fuzz builds stay dynamic, as their runtimes need.
+option(VELMORA_STATIC "Link the program statically where the system's archives allow it" ON)
+
+set(VELMORA_STATIC_LINKED OFF)
+if(VELMORA_STATIC AND NOT VELMORA_SANITIZERS AND NOT VELMORA_FUZZ)
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -static)
+    set(CMAKE_REQUIRED_LIBRARIES Threads::Threads)
+    set(VELMORA_STATIC_PROBE_CALL "")
+    if(VELMORA_HAVE_READLINE)
+        list(APPEND CMAKE_REQUIRED_LIBRARIES ${READLINE_LIBRARY})
+        set(VELMORA_STATIC_PROBE_CALL "if (argc > 9) { readline(\"\"); }")
+    endif()
+    check_cxx_source_compiles("
+        #include <clocale>
+        #include <cmath>
+        #include <csignal>
+        #include <cstdio>
+        extern \"C\" char* readline(const char*);
+        int main(int argc, char**) {
+            ${VELMORA_STATIC_PROBE_CALL}
+            sigset_t none;
+            sigemptyset(&none);
+            pthread_sigmask(SIG_BLOCK, &none, nullptr);
+            std::printf(\"%s %f\", std::setlocale(LC_CTYPE, \"\"), std::sin(argc));
+        }" VELMORA_STATIC_LINK_WORKS)
+    unset(CMAKE_REQUIRED_LINK_OPTIONS)
+    unset(CMAKE_REQUIRED_LIBRARIES)
+    set(VELMORA_STATIC_LINKED ${VELMORA_STATIC_LINK_WORKS})
+endif()
+
+if(VELMORA_STATIC_LINKED)
+    message(STATUS "Linking: static")
+    target_link_options(velmora PRIVATE -static)
+    if(VELMORA_HAVE_READLINE)
+        # Readline asks the user database only for a home directory when HOME is unset and for
+        # a "~name" path; a static program cannot load the database's modules safely, so those
+        # calls find no one (see NoUserDatabase.cpp).
+        target_sources(velmora PRIVATE ${CMAKE_SOURCE_DIR}/src/shell/NoUserDatabase.cpp)
+        foreach(call getpwnam getpwuid getpwent setpwent endpwent)
+            target_link_options(velmora PRIVATE -Wl,--wrap=${call})
+        endforeach()
+    endif()
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT VELMORA_SANITIZE)
+    message(STATUS "Linking: dynamic, the C++ library linked in")
+    # Most of a dynamic start-up is spent resolving the C++ library's symbols.
+    target_link_options(velmora PRIVATE -static-libstdc++ -static-libgcc)
+else()
+    message(STATUS "Linking: dynamic")
+endif()
