@@ -77,6 +77,18 @@ inline void pollEvery256(std::size_t step) {
     }
 }
 
+// For work that can count its polls ahead: when none of the next `polls` would find a request
+// or end the budget, makes them all at once and answers true; otherwise polls nothing and
+// answers false, and the caller polls one by one.
+inline bool pollAhead(std::uint64_t polls) noexcept {
+    if (interrupt_state::pending.load(std::memory_order_relaxed) != 0 ||
+        interrupt_state::pollsLeft <= polls) {
+        return false;
+    }
+    interrupt_state::pollsLeft -= polls;
+    return true;
+}
+
 // The part of a line that may be abandoned: compiling, evaluating and showing it. Collection
 // and repair run outside, so they always complete.
 class InterruptibleScope {

@@ -6,7 +6,6 @@
 #include "values/Container.h"
 #include "values/Copy.h"
 #include "values/Var.h"
-#include "values/VarTable.h"
 
 namespace velmora {
 

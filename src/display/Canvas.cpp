@@ -11,13 +11,94 @@ namespace {
 constexpr int kAllColumns = 0x7fffffff;
 thread_local int columnsKeptByNewCanvases = kAllColumns;
 
-// A grid of `size` cells, taking the same storage as before. Cells past the kept columns are
-// spaces that nothing reads.
-std::string spaceGrid(std::size_t size) {
-    return std::string(size, ' ');
+} // namespace
+
+std::size_t CellStore::grownCapacity(std::size_t size, std::size_t old) {
+    return size > old && size / 2 < old ? 2 * old : size;
 }
 
-} // namespace
+char* CellStore::allocate(std::size_t capacity) {
+    // One more cell for the terminator a string keeps.
+    return std::allocator<char>().allocate(capacity + 1);
+}
+
+void CellStore::replaceStorage(char* block, std::size_t capacity) {
+    release();
+    heap_ = block;
+    capacity_ = capacity;
+}
+
+void CellStore::makeUnwritten(CellStore& store, std::size_t size) {
+    store.release();
+    if (size > kLocalCapacity) {
+        store.replaceStorage(allocate(size), size);
+    }
+    store.size_ = size;
+}
+
+void CellStore::assignUnwritten(std::size_t size) {
+    if (size > capacity()) {
+        // The new block is taken before the old one goes, as a string does.
+        const std::size_t grown = grownCapacity(size, capacity());
+        replaceStorage(allocate(grown), grown);
+    }
+    size_ = size;
+}
+
+void CellStore::assign(std::string_view text) {
+    if (text.size() > capacity()) {
+        const std::size_t grown = grownCapacity(text.size(), capacity());
+        char* block = allocate(grown);
+        if (!text.empty()) {
+            std::memcpy(block, text.data(), text.size());
+        }
+        replaceStorage(block, grown);
+    } else if (!text.empty()) {
+        std::memmove(data(), text.data(), text.size());
+    }
+    size_ = text.size();
+}
+
+void CellStore::release() {
+    if (heap_ != nullptr) {
+        std::allocator<char>().deallocate(heap_, capacity_ + 1);
+        heap_ = nullptr;
+    }
+    size_ = 0;
+}
+
+void CellStore::takeFrom(CellStore& other) {
+    if (&other == this) {
+        return;
+    }
+    if (other.heap_ == nullptr) {
+        // A few cells always fit.
+        if (other.size_ > 0) {
+            std::memcpy(data(), other.local_, other.size_);
+        }
+        size_ = other.size_;
+        return;
+    }
+    char* const ownHeap = heap_;
+    const std::size_t ownCapacity = heap_ != nullptr ? capacity_ : 0;
+    heap_ = other.heap_;
+    capacity_ = other.capacity_;
+    size_ = other.size_;
+    other.heap_ = ownHeap;
+    if (ownHeap != nullptr) {
+        other.capacity_ = ownCapacity;
+    }
+    other.size_ = 0;
+}
+
+void CellStore::swap(CellStore& other) noexcept {
+    std::swap(heap_, other.heap_);
+    std::swap(size_, other.size_);
+    char held[sizeof local_];
+    std::memcpy(held, local_, sizeof held);
+    std::memcpy(local_, other.local_, sizeof held);
+    std::memcpy(other.local_, held, sizeof held);
+}
 
 KeptColumnsScope::KeptColumnsScope(const Canvas& like) : saved_(columnsKeptByNewCanvases) {
     columnsKeptByNewCanvases = like.keptColumns();
@@ -30,7 +111,7 @@ KeptColumnsScope::~KeptColumnsScope() {
 Canvas::Canvas() : keep_(columnsKeptByNewCanvases) {}
 
 void Canvas::release() {
-    std::string().swap(cells_);
+    cells_.release();
     width_ = 0;
     height_ = 0;
 }
@@ -46,9 +127,29 @@ void Canvas::resize(int width, int height) {
     const int newWidth = std::max(width, 0);
     const int newHeight = std::max(height, 0);
     // The storage is kept for the new grid; the sizes change only once it is there.
-    cells_.assign(static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight), ' ');
+    cells_.assignUnwritten(static_cast<std::size_t>(newWidth) *
+                           static_cast<std::size_t>(newHeight));
     width_ = newWidth;
     height_ = newHeight;
+    blankVisible(0);
+}
+
+void Canvas::blankVisible(int firstRow) {
+    const int columns = visible();
+    if (firstRow >= height_ || columns == 0) {
+        return;
+    }
+    char* cells = cells_.data();
+    if (columns == width_) {
+        // The rows are kept whole: one piece.
+        std::memset(cells + offset(0, firstRow), ' ',
+                    static_cast<std::size_t>(height_ - firstRow) *
+                        static_cast<std::size_t>(width_));
+        return;
+    }
+    for (int y = firstRow; y < height_; ++y) {
+        std::memset(cells + offset(0, y), ' ', static_cast<std::size_t>(columns));
+    }
 }
 
 void Canvas::reshape(int width, int height) {
@@ -64,7 +165,7 @@ void Canvas::reshape(int width, int height) {
         // from the top down, so no row is overwritten before it has moved.
         const auto oldRowSize = static_cast<std::size_t>(width_);
         if (size > cells_.size()) {
-            cells_.resize(size, ' ');
+            cells_.setSizeWithin(size);
         }
         char* cells = cells_.data();
         if (rowSize > oldRowSize) {
@@ -82,13 +183,14 @@ void Canvas::reshape(int width, int height) {
         for (int y = keptRows; y < newHeight; ++y) {
             std::memset(cells + static_cast<std::size_t>(y) * rowSize, ' ', newVisible);
         }
-        cells_.resize(size);
+        cells_.setSizeWithin(size);
         width_ = newWidth;
         height_ = newHeight;
         return;
     }
     // A grid of its own size: growing the old one could take twice the memory.
-    std::string grown = spaceGrid(size);
+    CellStore grown;
+    CellStore::makeUnwritten(grown, size);
     for (int y = 0; y < newHeight; ++y) {
         char* target = grown.data() + static_cast<std::size_t>(y) * rowSize;
         const std::size_t copied = y < keptRows ? keptColumns : 0;
@@ -97,7 +199,7 @@ void Canvas::reshape(int width, int height) {
         }
         std::memset(target + copied, ' ', newVisible - copied);
     }
-    cells_ = std::move(grown);
+    cells_.takeFrom(grown);
     width_ = newWidth;
     height_ = newHeight;
 }
@@ -164,7 +266,7 @@ void Canvas::drawLine(int col, int row, int dx, int dy, int length) {
         const long long end =
             std::min(static_cast<long long>(row) + length, static_cast<long long>(height_));
         for (long long y = std::max(static_cast<long long>(row), 0LL); y < end; ++y) {
-            cells_[offset(col, static_cast<int>(y))] = ch;
+            cells_.data()[offset(col, static_cast<int>(y))] = ch;
         }
         return;
     }
@@ -172,7 +274,7 @@ void Canvas::drawLine(int col, int row, int dx, int dy, int length) {
         long long x = static_cast<long long>(col) + static_cast<long long>(k) * dx;
         long long y = static_cast<long long>(row) + static_cast<long long>(k) * dy;
         if (x >= 0 && x < visible() && y >= 0 && y < height_) {
-            cells_[offset(static_cast<int>(x), static_cast<int>(y))] = ch;
+            cells_.data()[offset(static_cast<int>(x), static_cast<int>(y))] = ch;
         }
     }
 }
@@ -182,7 +284,8 @@ void Canvas::widen(int left, int right) {
     const int newWidth = clampExtent(static_cast<long long>(width_) + shift + std::max(right, 0));
     const auto rowSize = static_cast<std::size_t>(newWidth);
     // A grid of its own size, as reshape makes.
-    std::string grown = spaceGrid(rowSize * static_cast<std::size_t>(height_));
+    CellStore grown;
+    CellStore::makeUnwritten(grown, rowSize * static_cast<std::size_t>(height_));
     const int newVisible = std::min(newWidth, keep_);
     const auto kept = static_cast<std::size_t>(std::clamp(newVisible - shift, 0, visible()));
     for (int y = 0; y < height_; ++y) {
@@ -192,7 +295,7 @@ void Canvas::widen(int left, int right) {
             std::memcpy(target + shift, cells_.data() + offset(0, y), kept);
         }
     }
-    cells_ = std::move(grown);
+    cells_.takeFrom(grown);
     width_ = newWidth;
 }
 
@@ -215,10 +318,8 @@ void Canvas::blit(int col, int row, const Canvas& source) {
         if (targetY >= height_) {
             return;
         }
-        std::copy_n(source.cells_.begin() + static_cast<std::ptrdiff_t>(source.offset(sourceX, y)),
-                    count,
-                    cells_.begin() +
-                        static_cast<std::ptrdiff_t>(offset(targetX, static_cast<int>(targetY))));
+        std::memcpy(cells_.data() + offset(targetX, static_cast<int>(targetY)),
+                    source.cells_.data() + source.offset(sourceX, y), count);
     }
 }
 
@@ -230,14 +331,14 @@ void Canvas::swapWith(Canvas& other) {
 }
 
 char Canvas::at(int col, int row) const {
-    return contains(col, row) ? cells_[offset(col, row)] : ' ';
+    return contains(col, row) ? cells_.data()[offset(col, row)] : ' ';
 }
 
 std::string_view Canvas::row(int y) const {
     if (y < 0 || y >= height_) {
         return {};
     }
-    return std::string_view(cells_).substr(offset(0, y), static_cast<std::size_t>(visible()));
+    return std::string_view(cells_.data() + offset(0, y), static_cast<std::size_t>(visible()));
 }
 
 char lineChar(int dx, int dy) {

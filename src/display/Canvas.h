@@ -18,6 +18,55 @@ inline constexpr char kHorizontalLine = static_cast<char>(196);
 inline constexpr char kBottomRightCorner = static_cast<char>(217);
 inline constexpr char kTopLeftCorner = static_cast<char>(218);
 
+// The cells of a canvas. It takes from the heap exactly the blocks a std::string of the same
+// sizes would take (none up to 15 cells, then one more than the capacity, growing at least
+// twofold when it must grow), since the line's memory budget counts them; but cells it adds are
+// left unwritten, so that a canvas writes only the columns it keeps. 32 bytes, as a string.
+class CellStore {
+public:
+    CellStore() = default;
+    ~CellStore() { release(); }
+    CellStore(const CellStore&) = delete;
+    CellStore& operator=(const CellStore&) = delete;
+
+    // As std::string(size, c) would take it, unwritten.
+    static void makeUnwritten(CellStore& store, std::size_t size);
+
+    char* data() { return heap_ != nullptr ? heap_ : local_; }
+    const char* data() const { return heap_ != nullptr ? heap_ : local_; }
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return heap_ != nullptr ? capacity_ : kLocalCapacity; }
+
+    // As assign(size, c) would: the storage is kept when it suffices, else replaced; the cells
+    // are unwritten either way.
+    void assignUnwritten(std::size_t size);
+    // As assign(text).
+    void assign(std::string_view text);
+    // Within the capacity, as resize: the cells added are unwritten.
+    void setSizeWithin(std::size_t size) { size_ = size; }
+    void clear() { size_ = 0; }
+    // Back to no storage, as a string swapped with an empty one.
+    void release();
+    // As a string moved in: takes the other's block and hands its own back to it, or copies
+    // the other's few cells into its own storage.
+    void takeFrom(CellStore& other);
+    void swap(CellStore& other) noexcept;
+
+private:
+    static constexpr std::size_t kLocalCapacity = 15;
+    // The capacity that a string growing from `old` to `size` takes.
+    static std::size_t grownCapacity(std::size_t size, std::size_t old);
+    static char* allocate(std::size_t capacity);
+    void replaceStorage(char* block, std::size_t capacity);
+
+    char* heap_ = nullptr;
+    std::size_t size_ = 0;
+    union {
+        std::size_t capacity_;
+        char local_[kLocalCapacity + 1];
+    };
+};
+
 // A rectangle of single-byte cells, row-major, built bottom-up: each sub-picture on its own
 // canvas, then copied into its parent. Every write is clipped to the rectangle, so no
 // operation fails; negative sizes count as 0.
@@ -58,7 +107,7 @@ public:
 
     void put(int col, int row, char ch) {
         if (contains(col, row)) {
-            cells_[offset(col, row)] = ch;
+            cells_.data()[offset(col, row)] = ch;
         }
     }
     // A space outside the rectangle and past the kept columns.
@@ -80,7 +129,10 @@ private:
     // The columns that are written and read; the cells past them are never read.
     int visible() const { return std::min(width_, keep_); }
 
-    std::string cells_;
+    // Fills the kept columns of every row from firstRow down with spaces.
+    void blankVisible(int firstRow);
+
+    CellStore cells_;
     int width_ = 0;
     int height_ = 0;
     int keep_;

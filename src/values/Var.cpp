@@ -14,16 +14,6 @@
 namespace velmora {
 
 Var::Var() = default;
-Var::~Var() = default;
-
-void Var::operator delete(void* p, std::size_t size) {
-    if (size == sizeof(Var)) {
-        Pool<sizeof(Var)>::release(p);
-    } else {
-        ::operator delete(p);
-    }
-}
-
 std::unique_ptr<Value> Var::makeValue(ValueKind kind) {
     switch (kind) {
     case ValueKind::real:

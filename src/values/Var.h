@@ -31,13 +31,19 @@ public:
     Var();
     // Inline with the allocation below: every hidden Var of a copy is made through them.
     explicit Var(std::string_view initialName) : name(initialName) {}
-    ~Var();
+    ~Var() = default;
     Var(const Var&) = delete;
     Var& operator=(const Var&) = delete;
     static void* operator new(std::size_t size) {
         return size == sizeof(Var) ? Pool<sizeof(Var)>::allocate() : ::operator new(size);
     }
-    static void operator delete(void* p, std::size_t size);
+    static void operator delete(void* p, std::size_t size) {
+        if (size == sizeof(Var)) {
+            Pool<sizeof(Var)>::release(p);
+        } else {
+            ::operator delete(p);
+        }
+    }
 
     // Replaces the value by a fresh zero value of the kind and returns it. The old value stays
     // alive until the next collection point, since running code may still read it.

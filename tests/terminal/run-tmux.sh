@@ -357,6 +357,19 @@ if [ "$editing" = ON ]; then
     [ -p "$scratch/fifo" ] && [ -d "$scratch/folder" ] && [ ! -e "$scratch/none" ] ||
         fail "what stood in the history's place was changed"
     [ "$(cat "$scratch/readonly/history")" = 'saved_before=9' ] || fail "the unwritable file changed"
+
+    # Without HOME (and INPUTRC) line editing looks for ~/.inputrc through the user database,
+    # which a static program does not consult: it still edits, recalls and ends as usual.
+    start nohome LC_ALL=C.UTF-8 env -u HOME -u INPUTRC
+    type_line 'sqrt(x)'
+    wait_until "the root sign without HOME" at_least 1 "┤x"
+    tm send-keys -t "$pane" Up
+    wait_until "the recalled line without HOME" last_line_is ">sqrt(x)"
+    tm send-keys -t "$pane" Enter
+    wait_until "the recalled line's picture without HOME" at_least 2 "┤x"
+    tm send-keys -t "$pane" C-d
+    wait_until "the end without HOME" exited
+    [ "$(exit_status)" = 0 ] || fail "exit status $(exit_status) without HOME"
 fi
 
 echo "terminal test passed in $((SECONDS - started)) s"

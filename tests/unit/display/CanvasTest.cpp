@@ -1,7 +1,9 @@
 #include "display/Canvas.h"
 
 #include "PictureSupport.h"
+#include "base/Memory.h"
 
+#include <cstddef>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -178,6 +180,188 @@ TEST(CanvasTest, SwapWithExchangesEverything) {
     EXPECT_EQ(first.width(), 1);
     EXPECT_EQ(first.height(), 2);
     EXPECT_EQ(rowsOf(second), (std::vector<std::string>{"abc"}));
+}
+
+// Scripts of canvas operations, for the two tests below.
+enum class Op { resize, reshape, widen, setText, putText, line, column, blit, release, clear };
+
+struct Step {
+    Op op;
+    int a = 0;
+    int b = 0;
+    const char* text = "";
+};
+
+struct Script {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+const std::vector<Script>& scripts() {
+    static const std::vector<Script> all = {
+        {"grow and shrink in place",
+         {{Op::resize, 12, 3},
+          {Op::putText, 1, 0, "abcdefghij"},
+          {Op::putText, 0, 2, "klmnopqrstu"},
+          {Op::reshape, 6, 2},
+          {Op::reshape, 9, 4},
+          {Op::putText, 2, 3, "vwxyz"},
+          {Op::reshape, 3, 6},
+          {Op::reshape, 12, 3}}},
+        {"grow into a new grid",
+         {{Op::setText, 0, 0, "0123456789"},
+          {Op::reshape, 14, 1},
+          {Op::reshape, 20, 3},
+          {Op::putText, 5, 2, "tail of it"},
+          {Op::reshape, 40, 5},
+          {Op::widen, 3, 4},
+          {Op::reshape, 2, 1}}},
+        {"widen, lines and blits",
+         {{Op::resize, 4, 2},
+          {Op::blit, 0, 0},
+          {Op::widen, 2, 2},
+          {Op::column, 0, 0},
+          {Op::line, 1, 1},
+          {Op::widen, 0, 7},
+          {Op::blit, 6, 1},
+          {Op::widen, 9, 0},
+          {Op::column, 10, 0},
+          {Op::resize, 3, 3},
+          {Op::blit, -1, -1}}},
+        {"storage kept, released and cleared",
+         {{Op::resize, 30, 2},
+          {Op::resize, 5, 2},
+          {Op::putText, 0, 1, "short"},
+          {Op::resize, 31, 2},
+          {Op::clear, 100},
+          {Op::setText, 0, 0, "a text longer than the storage"},
+          {Op::setText, 0, 0, "small"},
+          {Op::clear, 8},
+          {Op::resize, 16, 1},
+          {Op::release},
+          {Op::resize, 2, 7},
+          {Op::reshape, 17, 1}}},
+    };
+    return all;
+}
+
+void apply(const Step& step, Canvas& canvas) {
+    Canvas source;
+    if (step.op == Op::blit) {
+        source.resize(5, 2);
+        source.putText(0, 0, "12345");
+        source.putText(1, 1, "678");
+    }
+    switch (step.op) {
+    case Op::resize:
+        canvas.resize(step.a, step.b);
+        return;
+    case Op::reshape:
+        canvas.reshape(step.a, step.b);
+        return;
+    case Op::widen:
+        canvas.widen(step.a, step.b);
+        return;
+    case Op::setText:
+        canvas.setText(step.text);
+        return;
+    case Op::putText:
+        canvas.putText(step.a, step.b, step.text);
+        return;
+    case Op::line:
+        canvas.drawLine(step.a, step.b, 1, 0, 4);
+        return;
+    case Op::column:
+        canvas.drawLine(step.a, step.b, 0, 1, 3);
+        return;
+    case Op::blit:
+        canvas.blit(step.a, step.b, source);
+        return;
+    case Op::release:
+        canvas.release();
+        return;
+    case Op::clear:
+        canvas.clear(static_cast<std::size_t>(step.a));
+        return;
+    }
+}
+
+TEST(CanvasTest, KeptColumnsHoldTheStartOfTheWholeGrid) {
+    for (const Script& script : scripts()) {
+        for (int kept : {0, 1, 2, 5, 9}) {
+            SCOPED_TRACE(testing::Message() << script.name << ", keeping " << kept);
+            Canvas whole;
+            Canvas cut;
+            cut.keepColumns(kept);
+            for (std::size_t i = 0; i < script.steps.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "step " << i);
+                apply(script.steps[i], whole);
+                apply(script.steps[i], cut);
+                ASSERT_EQ(cut.width(), whole.width());
+                ASSERT_EQ(cut.height(), whole.height());
+                for (int y = -1; y <= whole.height(); ++y) {
+                    EXPECT_EQ(cut.row(y), whole.row(y).substr(0, static_cast<std::size_t>(kept)));
+                    for (int x = -1; x <= whole.width(); ++x) {
+                        EXPECT_EQ(cut.at(x, y), x < kept ? whole.at(x, y) : ' ');
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The line's memory budget counts the grid's storage: it takes the blocks that a string of
+// the grid's size took, at every step, whatever columns it keeps.
+TEST(CanvasTest, StorageIsWhatAStringOfTheSameSizesTakes) {
+    using memory::liveBytes;
+    for (const Script& script : scripts()) {
+        for (int kept : {1, 0x7fffffff}) {
+            SCOPED_TRACE(testing::Message() << script.name << ", keeping " << kept);
+            Canvas canvas;
+            canvas.keepColumns(kept);
+            std::string model;
+            for (std::size_t i = 0; i < script.steps.size(); ++i) {
+                SCOPED_TRACE(testing::Message() << "step " << i);
+                const Step& step = script.steps[i];
+                std::size_t before = liveBytes();
+                apply(step, canvas);
+                const std::size_t canvasDelta = liveBytes() - before;
+                const auto cells = static_cast<std::size_t>(canvas.width()) *
+                                   static_cast<std::size_t>(canvas.height());
+                before = liveBytes();
+                switch (step.op) {
+                case Op::resize:
+                    model.assign(cells, ' ');
+                    break;
+                case Op::reshape:
+                case Op::widen:
+                    if (step.op == Op::reshape && cells <= model.capacity()) {
+                        model.resize(cells);
+                    } else {
+                        std::string grown(cells, ' ');
+                        model = std::move(grown);
+                    }
+                    break;
+                case Op::setText:
+                    model.assign(step.text);
+                    break;
+                case Op::release:
+                    std::string().swap(model);
+                    break;
+                case Op::clear:
+                    if (model.capacity() > static_cast<std::size_t>(step.a)) {
+                        std::string().swap(model);
+                    } else {
+                        model.clear();
+                    }
+                    break;
+                default:
+                    break;
+                }
+                EXPECT_EQ(canvasDelta, liveBytes() - before);
+            }
+        }
+    }
 }
 
 TEST(CanvasTest, LineCharacters) {

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -318,6 +319,126 @@ TEST_F(SimplifyTest, FlatteningLeavesWhatSplicingInPlaceLeavesAtEveryPoll) {
             EXPECT_EQ(walkedWithBudget(parse(text), flattenTerms, polls), expected);
         }
     }
+}
+
+// A sum or product of `count` terms named from `name`, nested as typed: ((aqaa+aqab)+aqac)+...
+std::string chainText(const char* name, const char* op, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        const char letters[] = {static_cast<char>('a' + i / 26), static_cast<char>('a' + i % 26),
+                                0};
+        text += (i > 0 ? op : "") + std::string(name) + "q" + letters;
+    }
+    return text;
+}
+
+// The first term of the node's operand list, count times over: a level deeper in a chain.
+Var* levelBelow(Var* node, int count) {
+    for (int i = 0; i < count; ++i) {
+        node = cast<List>(cast<Exp>(node->value.get())->argument->value.get())->items[0];
+    }
+    return node;
+}
+
+// The whole walk of group against flattening node by node: the same tree at every poll that
+// may end it, for chains long enough that the walk stops copying each level into the next.
+TEST_F(SimplifyTest, FlatteningATreeLeavesWhatFlatteningNodeByNodeLeavesAtEveryPoll) {
+    const std::string rows[] = {
+        chainText("a", "+", 40),
+        chainText("a", "*", 40),
+        "(" + chainText("a", "+", 25) + ")*(" + chainText("b", "+", 25) + ")",
+        "sin(" + chainText("a", "+", 30) + ")+(b+(c+d))+" + chainText("e", "+", 12),
+        "(a+(b+c))+(d+(e+f))+" + chainText("g", "+", 30) + "+(h+i*(j*k))",
+        "[" + chainText("a", "+", 20) + ", " + chainText("b", "*", 20) + "]",
+        "a-b-c+" + chainText("d", "+", 30) + "-(e-f)",
+    };
+    auto walked = [](const std::string& text, bool whole, std::uint64_t polls) {
+        collectGarbage();
+        Var* tree = parse(text.c_str());
+        tree->map(eliminateMinus, postOrder | skipNamed);
+        InterruptibleScope scope;
+        setPollBudget(polls);
+        std::string ended;
+        try {
+            if (whole) {
+                flattenAll(tree);
+            } else {
+                tree->map(flattenTerms, postOrder | skipNamed);
+            }
+        } catch (const Interrupted&) {
+            ended = " (interrupted)";
+        }
+        // Unbounded, the polls left tell how many the walk made.
+        const std::uint64_t made = polls == 0
+                                       ? interrupt_state::kUnbounded - interrupt_state::pollsLeft
+                                       : interrupt_state::pollsLeft;
+        setPollBudget(0);
+        clearInterrupt();
+        return std::pair(textOf(tree) + ended, made);
+    };
+    for (const std::string& text : rows) {
+        SCOPED_TRACE(text);
+        const auto [flat, made] = walked(text, false, 0);
+        EXPECT_EQ(walked(text, true, 0), walked(text, false, 0));
+        for (std::uint64_t polls = 1; polls <= made + 1; ++polls) {
+            SCOPED_TRACE(polls);
+            ASSERT_EQ(walked(text, true, polls), walked(text, false, polls));
+        }
+    }
+    collectGarbage();
+}
+
+// A level of a chain that something else holds, the tree reaches twice, or the source holds is
+// left as flattening node by node leaves it.
+TEST_F(SimplifyTest, AHeldLevelOfAChainIsFlattenedAsBefore) {
+    Var* holder = findVar("flatHeld");
+    if (holder == nullptr) {
+        holder = newNamedVar("flatHeld");
+    }
+    enum class Held { byNamedList, twiceInTree, bySource, byItsOwnList };
+    const std::string text = chainText("a", "+", 60);
+    for (Held held : {Held::byNamedList, Held::twiceInTree, Held::bySource, Held::byItsOwnList}) {
+        for (int depth : {1, 20, 45, 58}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(held) << " at depth " << depth);
+            std::string results[2];
+            for (bool whole : {false, true}) {
+                collectGarbage();
+                Var* tree = parse(text.c_str());
+                Var* level = levelBelow(tree, depth);
+                Var* source = nullptr;
+                switch (held) {
+                case Held::byNamedList:
+                    cast<List>(holder->setKind(ValueKind::list))->append(level);
+                    break;
+                case Held::twiceInTree: {
+                    List* both = newHiddenList();
+                    both->append(tree);
+                    both->append(level);
+                    tree = both->owner;
+                    break;
+                }
+                case Held::bySource:
+                    source = level;
+                    break;
+                case Held::byItsOwnList: {
+                    // The level's operand list is reached from the holder too.
+                    Var* operands = cast<Exp>(level->value.get())->argument;
+                    cast<List>(holder->setKind(ValueKind::list))->append(operands);
+                    break;
+                }
+                }
+                if (whole) {
+                    flattenAll(tree, source);
+                } else {
+                    tree->map(flattenTerms, postOrder | skipNamed);
+                }
+                results[whole ? 1 : 0] = textOf(tree) + " | " + textOf(level);
+            }
+            EXPECT_EQ(results[1], results[0]);
+        }
+    }
+    holder->setKind(ValueKind::real);
+    collectGarbage();
 }
 
 } // namespace
