@@ -386,13 +386,13 @@ void flattenNode(Var* n, std::size_t* spliced) {
 
 // Flattening a whole tree node by node copies each level of a chain of sums into the level
 // above, and every level keeps its copy: quadratic time and memory. So the walk counts the terms
-// it copies, and once they pass the size of the table it looks once at who refers to what. A
-// level that only its parent's list refers to, whose own list only it refers to, below a parent
-// whose list only the parent refers to, is spliced by that parent and then reached by nothing:
-// its flattened terms are kept aside as pieces (its own terms, and the pieces of such levels
-// below), and the first level above that may be reached gets them written into its list at
-// once. Every list that can still be reached, and every poll, is as flattening node by node
-// leaves it, also when the walk ends early.
+// it copies, and once they pass a few times the size of the table it looks once at who refers
+// to what. A level that only its parent's list refers to, whose own list only it refers to,
+// below a parent whose list only the parent refers to, is spliced by that parent and then
+// reached by nothing: its flattened terms are kept aside as pieces (its own terms, and the
+// pieces of such levels below), and the first level above that may be reached gets them written
+// into its list at once. Every list that can still be reached, and every poll, is as flattening
+// node by node leaves it, also when the walk ends early.
 class FlattenWalk {
 public:
     FlattenWalk(Var* root, Var* source) : root_(root), source_(source) { active = this; }
@@ -406,6 +406,9 @@ public:
 
 private:
     static constexpr std::size_t kNoPieces = static_cast<std::size_t>(-1);
+    // Looking costs about as much as copying this many terms for every Var of the table, so a
+    // chain that long has paid for the look before it is taken.
+    static constexpr std::size_t kLookAfterCopies = 4;
     // Terms own[first, last), or all the terms of pieces `rope`.
     struct Piece {
         std::size_t first;
@@ -461,7 +464,7 @@ Var* FlattenWalk::visit(Var* n) {
         std::size_t spliced = 0;
         flattenNode(n, &spliced);
         copied_ += spliced;
-        if (copied_ >= VarTable::instance().size()) {
+        if (copied_ >= kLookAfterCopies * VarTable::instance().size()) {
             findAbsorbed();
         }
         return n;

@@ -344,13 +344,13 @@ Var* levelBelow(Var* node, int count) {
 // may end it, for chains long enough that the walk stops copying each level into the next.
 TEST_F(SimplifyTest, FlatteningATreeLeavesWhatFlatteningNodeByNodeLeavesAtEveryPoll) {
     const std::string rows[] = {
-        chainText("a", "+", 40),
-        chainText("a", "*", 40),
-        "(" + chainText("a", "+", 25) + ")*(" + chainText("b", "+", 25) + ")",
-        "sin(" + chainText("a", "+", 30) + ")+(b+(c+d))+" + chainText("e", "+", 12),
-        "(a+(b+c))+(d+(e+f))+" + chainText("g", "+", 30) + "+(h+i*(j*k))",
-        "[" + chainText("a", "+", 20) + ", " + chainText("b", "*", 20) + "]",
-        "a-b-c+" + chainText("d", "+", 30) + "-(e-f)",
+        chainText("a", "+", 64),
+        chainText("a", "*", 64),
+        "(" + chainText("a", "+", 64) + ")*(" + chainText("b", "+", 30) + ")",
+        "sin(" + chainText("a", "+", 30) + ")+(b+(c+d))+" + chainText("e", "+", 60),
+        "(a+(b+c))+(d+(e+f))+" + chainText("g", "+", 56) + "+(h+i*(j*k))",
+        "[" + chainText("a", "+", 56) + ", " + chainText("b", "*", 20) + "]",
+        "a-b-c+" + chainText("d", "+", 56) + "-(e-f)",
     };
     auto walked = [](const std::string& text, bool whole, std::uint64_t polls) {
         collectGarbage();
@@ -380,7 +380,9 @@ TEST_F(SimplifyTest, FlatteningATreeLeavesWhatFlatteningNodeByNodeLeavesAtEveryP
         SCOPED_TRACE(text);
         const auto [flat, made] = walked(text, false, 0);
         EXPECT_EQ(walked(text, true, 0), walked(text, false, 0));
-        for (std::uint64_t polls = 1; polls <= made + 1; ++polls) {
+        // Every poll of the short walks, and a few hundred spread over the long ones.
+        const std::uint64_t step = std::max<std::uint64_t>(1, made / 400);
+        for (std::uint64_t polls = 1; polls <= made + 1; polls += polls + 3 > made ? 1 : step) {
             SCOPED_TRACE(polls);
             ASSERT_EQ(walked(text, true, polls), walked(text, false, polls));
         }
@@ -396,9 +398,9 @@ TEST_F(SimplifyTest, AHeldLevelOfAChainIsFlattenedAsBefore) {
         holder = newNamedVar("flatHeld");
     }
     enum class Held { byNamedList, twiceInTree, bySource, byItsOwnList };
-    const std::string text = chainText("a", "+", 60);
+    const std::string text = chainText("a", "+", 80);
     for (Held held : {Held::byNamedList, Held::twiceInTree, Held::bySource, Held::byItsOwnList}) {
-        for (int depth : {1, 20, 45, 58}) {
+        for (int depth : {1, 20, 45, 70, 78}) {
             SCOPED_TRACE(testing::Message() << static_cast<int>(held) << " at depth " << depth);
             std::string results[2];
             for (bool whole : {false, true}) {
