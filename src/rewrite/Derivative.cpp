@@ -60,6 +60,12 @@ Container* boundContainer(Rule& rule, const char* name, Var* matched) {
 // Whether x is reachable from v through unnamed nodes; another user variable is a symbol and
 // is not entered. Trees share nodes and may hold cycles, so each node is looked at once.
 bool holds(Var* v, Var* x) {
+    // A leaf (most exponents are numbers) needs no search.
+    if (v == x || v == nullptr || v->isNamed() || !v->value ||
+        (!isa<Exp>(v->value.get()) && !isContainer(v->value.get()))) {
+        pollInterrupt();
+        return v == x;
+    }
     std::vector<Var*> pending{v};
     VarStates seen;
     while (!pending.empty()) {

@@ -33,11 +33,21 @@ std::unique_ptr<Value> copyItems(const Container* source) {
         copy = std::make_unique<List>();
     }
     const std::vector<Var*>& items = source->items;
-    copy->items.reserve(items.size());
+    std::vector<Var*>& out = copy->items;
+    if (items.size() == 2) {
+        // Most lists are operand pairs: taken once their copies exist, in one block.
+        pollInterrupt();
+        Var* first = items[0]->isNamed() ? items[0] : copyIntoFreshVar(items[0]->value.get());
+        pollInterrupt();
+        Var* second = items[1]->isNamed() ? items[1] : copyIntoFreshVar(items[1]->value.get());
+        out = {first, second};
+        return copy;
+    }
+    out.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         pollInterrupt();
         Var* item = items[i];
-        copy->items.push_back(item->isNamed() ? item : copyIntoFreshVar(item->value.get()));
+        out.push_back(item->isNamed() ? item : copyIntoFreshVar(item->value.get()));
     }
     return copy;
 }
