@@ -11,6 +11,7 @@ namespace velmora {
 // that runs beneath the deepest guard.
 inline constexpr std::size_t kDialogueStackSize = std::size_t{64} << 20;
 
+// Where the guards of one thread stop, and which setting of the bounds it was worked out for.
 struct StackFloor {
     std::uintptr_t floor = 0;
     std::uint64_t generation = 0;
