@@ -134,7 +134,37 @@ void release(void* p, std::size_t alignment) noexcept {
     std::free(block);
 }
 
+// What a block of `size` bytes of the default alignment counts, header and size class included.
+std::size_t countedBytes(std::size_t size) {
+    if (size > SIZE_MAX - kHeader) {
+        throw std::bad_alloc();
+    }
+    const std::size_t taken = size + kHeader;
+    const std::size_t sizeClass = classOf(taken, 0);
+    return sizeClass < kClasses ? (sizeClass + 1) * kClassStep : taken;
+}
+
 } // namespace
+
+void countBlock(std::size_t size) {
+    const std::size_t taken = countedBytes(size);
+    const std::size_t held = live.load(std::memory_order_relaxed);
+    const std::size_t most = ceiling.load(std::memory_order_relaxed);
+    if (held > most || taken > most - held) {
+        // As for an allocation: the line has failed, so its budget ends here.
+        ceiling.store(kUnbounded, std::memory_order_relaxed);
+        throw std::bad_alloc();
+    }
+    live.fetch_add(taken, std::memory_order_relaxed);
+}
+
+void uncountBlock(std::size_t size) noexcept {
+    // It was counted, so the sum does not overflow.
+    const std::size_t taken = size + kHeader;
+    const std::size_t sizeClass = classOf(taken, 0);
+    live.fetch_sub(sizeClass < kClasses ? (sizeClass + 1) * kClassStep : taken,
+                   std::memory_order_relaxed);
+}
 
 std::size_t liveBytes() {
     return live.load(std::memory_order_relaxed);

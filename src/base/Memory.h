@@ -11,6 +11,12 @@ namespace velmora::memory {
 // Bytes in use on the heap now; freed blocks kept for reuse do not count.
 std::size_t liveBytes();
 
+// Counts a block of `size` bytes exactly as allocating it with operator new would, and throws
+// std::bad_alloc where that would, without taking it from the heap: for storage that the budget
+// must see whole but that is held in part. uncountBlock gives it back.
+void countBlock(std::size_t size);
+void uncountBlock(std::size_t size) noexcept;
+
 // The least limit a line can work under: the pictures of ordinary lines fit in it.
 inline constexpr std::size_t kLeastLineLimit = std::size_t{64} << 10;
 

@@ -1,7 +1,11 @@
 #include "display/Canvas.h"
 
+#include "base/Memory.h"
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace velmora {
@@ -13,91 +17,105 @@ thread_local int columnsKeptByNewCanvases = kAllColumns;
 
 } // namespace
 
-std::size_t CellStore::grownCapacity(std::size_t size, std::size_t old) {
+namespace {
+
+// The kept cells of pictures come and go by the thousand while a deep formula is drawn, most of
+// them a row or two of a few dozen cells: a freed block of a size class waits in its thread's
+// list for the next one. Sanitizer builds leave every block to the heap, which checks them.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepFreedCells = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kKeepFreedCells = false;
+#else
+constexpr bool kKeepFreedCells = true;
+#endif
+#else
+constexpr bool kKeepFreedCells = true;
+#endif
+
+constexpr std::size_t kCellClassStep = 32;
+constexpr std::size_t kCellClasses = 8;
+constexpr unsigned kKeptPerClass = 256;
+
+struct FreeCells {
+    FreeCells* next;
+};
+
+struct CellLists {
+    FreeCells* head[kCellClasses];
+    unsigned count[kCellClasses];
+};
+
+// Plain data, so its threads reach it without a guard, also while they end.
+thread_local CellLists cellLists{};
+
+// A block of at least `cells` (more than 0) cells; `cells` becomes what it holds.
+char* takeCells(std::size_t& cells) {
+    if (kKeepFreedCells && cells <= kCellClassStep * kCellClasses) {
+        const std::size_t sizeClass = (cells - 1) / kCellClassStep;
+        cells = (sizeClass + 1) * kCellClassStep;
+        if (FreeCells* kept = cellLists.head[sizeClass]) {
+            cellLists.head[sizeClass] = kept->next;
+            --cellLists.count[sizeClass];
+            return reinterpret_cast<char*>(kept);
+        }
+    }
+    void* block = std::malloc(cells);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return static_cast<char*>(block);
+}
+
+void giveCells(char* block, std::size_t cells) noexcept {
+    if (block == nullptr) {
+        return;
+    }
+    if (kKeepFreedCells && cells <= kCellClassStep * kCellClasses) {
+        const std::size_t sizeClass = (cells - 1) / kCellClassStep;
+        if (cellLists.count[sizeClass] < kKeptPerClass) {
+            cellLists.head[sizeClass] = new (block) FreeCells{cellLists.head[sizeClass]};
+            ++cellLists.count[sizeClass];
+            return;
+        }
+    }
+    std::free(block);
+}
+
+// The capacity that a string growing from `old` to `size` takes.
+std::size_t grownCapacity(std::size_t size, std::size_t old) {
     return size > old && size / 2 < old ? 2 * old : size;
 }
 
-char* CellStore::allocate(std::size_t capacity) {
-    // One more cell for the terminator a string keeps.
-    return std::allocator<char>().allocate(capacity + 1);
-}
+} // namespace
 
-void CellStore::replaceStorage(char* block, std::size_t capacity) {
-    release();
-    heap_ = block;
-    capacity_ = capacity;
-}
-
-void CellStore::makeUnwritten(CellStore& store, std::size_t size) {
-    store.release();
-    if (size > kLocalCapacity) {
-        store.replaceStorage(allocate(size), size);
-    }
-    store.size_ = size;
-}
-
-void CellStore::assignUnwritten(std::size_t size) {
-    if (size > capacity()) {
-        // The new block is taken before the old one goes, as a string does.
-        const std::size_t grown = grownCapacity(size, capacity());
-        replaceStorage(allocate(grown), grown);
+void CountedCells::assign(std::size_t size) {
+    if (size > capacity_) {
+        // The new block is counted before the old one goes, as a string takes it.
+        const std::size_t grown = grownCapacity(size, capacity_);
+        memory::countBlock(grown + 1);
+        release();
+        capacity_ = grown;
     }
     size_ = size;
 }
 
-void CellStore::assign(std::string_view text) {
-    if (text.size() > capacity()) {
-        const std::size_t grown = grownCapacity(text.size(), capacity());
-        char* block = allocate(grown);
-        if (!text.empty()) {
-            std::memcpy(block, text.data(), text.size());
-        }
-        replaceStorage(block, grown);
-    } else if (!text.empty()) {
-        std::memmove(data(), text.data(), text.size());
+void CountedCells::replace(std::size_t size) {
+    if (size > kInlineCapacity) {
+        memory::countBlock(size + 1);
+        release();
+        capacity_ = size;
     }
-    size_ = text.size();
+    size_ = size;
 }
 
-void CellStore::release() {
-    if (heap_ != nullptr) {
-        std::allocator<char>().deallocate(heap_, capacity_ + 1);
-        heap_ = nullptr;
+void CountedCells::release() noexcept {
+    if (counted()) {
+        memory::uncountBlock(capacity_ + 1);
     }
+    capacity_ = kInlineCapacity;
     size_ = 0;
-}
-
-void CellStore::takeFrom(CellStore& other) {
-    if (&other == this) {
-        return;
-    }
-    if (other.heap_ == nullptr) {
-        // A few cells always fit.
-        if (other.size_ > 0) {
-            std::memcpy(data(), other.local_, other.size_);
-        }
-        size_ = other.size_;
-        return;
-    }
-    char* const ownHeap = heap_;
-    const std::size_t ownCapacity = heap_ != nullptr ? capacity_ : 0;
-    heap_ = other.heap_;
-    capacity_ = other.capacity_;
-    size_ = other.size_;
-    other.heap_ = ownHeap;
-    if (ownHeap != nullptr) {
-        other.capacity_ = ownCapacity;
-    }
-    other.size_ = 0;
-}
-
-void CellStore::swap(CellStore& other) noexcept {
-    std::swap(heap_, other.heap_);
-    std::swap(size_, other.size_);
-    char held[sizeof local_];
-    std::memcpy(held, local_, sizeof held);
-    std::memcpy(local_, other.local_, sizeof held);
-    std::memcpy(other.local_, held, sizeof held);
 }
 
 KeptColumnsScope::KeptColumnsScope(const Canvas& like) : saved_(columnsKeptByNewCanvases) {
@@ -110,14 +128,35 @@ KeptColumnsScope::~KeptColumnsScope() {
 
 Canvas::Canvas() : keep_(columnsKeptByNewCanvases) {}
 
+void Canvas::holdCells(int width, int height) {
+    const std::size_t cells =
+        static_cast<std::size_t>(std::min(width, keep_)) * static_cast<std::size_t>(height);
+    if (cells <= held_) {
+        return;
+    }
+    // Not counted: the budget counts the whole grid instead.
+    std::size_t held = cells;
+    char* block = takeCells(held);
+    freeCells();
+    cells_ = block;
+    held_ = held;
+}
+
+void Canvas::freeCells() noexcept {
+    giveCells(cells_, held_);
+    cells_ = nullptr;
+    held_ = 0;
+}
+
 void Canvas::release() {
-    cells_.release();
+    counted_.release();
+    freeCells();
     width_ = 0;
     height_ = 0;
 }
 
 void Canvas::keepColumns(int columns) {
-    cells_.clear();
+    counted_.clear();
     width_ = 0;
     height_ = 0;
     keep_ = std::max(columns, 0);
@@ -126,90 +165,62 @@ void Canvas::keepColumns(int columns) {
 void Canvas::resize(int width, int height) {
     const int newWidth = std::max(width, 0);
     const int newHeight = std::max(height, 0);
-    // The storage is kept for the new grid; the sizes change only once it is there.
-    cells_.assignUnwritten(static_cast<std::size_t>(newWidth) *
-                           static_cast<std::size_t>(newHeight));
+    holdCells(newWidth, newHeight);
+    counted_.assign(static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight));
     width_ = newWidth;
     height_ = newHeight;
-    blankVisible(0);
-}
-
-void Canvas::blankVisible(int firstRow) {
-    const int columns = visible();
-    if (firstRow >= height_ || columns == 0) {
-        return;
-    }
-    char* cells = cells_.data();
-    if (columns == width_) {
-        // The rows are kept whole: one piece.
-        std::memset(cells + offset(0, firstRow), ' ',
-                    static_cast<std::size_t>(height_ - firstRow) *
-                        static_cast<std::size_t>(width_));
-        return;
-    }
-    for (int y = firstRow; y < height_; ++y) {
-        std::memset(cells + offset(0, y), ' ', static_cast<std::size_t>(columns));
+    if (cells_ != nullptr) {
+        std::memset(cells_, ' ',
+                    static_cast<std::size_t>(visible()) * static_cast<std::size_t>(height_));
     }
 }
 
 void Canvas::reshape(int width, int height) {
     const int newWidth = std::max(width, 0);
     const int newHeight = std::max(height, 0);
-    const auto rowSize = static_cast<std::size_t>(newWidth);
-    const std::size_t size = rowSize * static_cast<std::size_t>(newHeight);
-    const int keptRows = std::min(height_, newHeight);
+    const std::size_t size =
+        static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight);
     const auto newVisible = static_cast<std::size_t>(std::min(newWidth, keep_));
     const auto keptColumns = std::min(static_cast<std::size_t>(visible()), newVisible);
-    if (size <= cells_.capacity()) {
-        // In place. Rows that move right are moved from the bottom up and rows that move left
-        // from the top down, so no row is overwritten before it has moved.
-        const auto oldRowSize = static_cast<std::size_t>(width_);
-        if (size > cells_.size()) {
-            cells_.setSizeWithin(size);
-        }
-        char* cells = cells_.data();
-        if (rowSize > oldRowSize) {
-            for (int y = keptRows - 1; y >= 0; --y) {
-                const auto row = static_cast<std::size_t>(y);
-                std::memmove(cells + row * rowSize, cells + row * oldRowSize, keptColumns);
-                std::memset(cells + row * rowSize + keptColumns, ' ', newVisible - keptColumns);
-            }
-        } else if (rowSize < oldRowSize) {
-            for (int y = 0; y < keptRows; ++y) {
-                const auto row = static_cast<std::size_t>(y);
-                std::memmove(cells + row * rowSize, cells + row * oldRowSize, keptColumns);
-            }
-        }
-        for (int y = keptRows; y < newHeight; ++y) {
-            std::memset(cells + static_cast<std::size_t>(y) * rowSize, ' ', newVisible);
-        }
-        cells_.setSizeWithin(size);
-        width_ = newWidth;
-        height_ = newHeight;
-        return;
+    const int keptRows = std::min(height_, newHeight);
+    char* grown = nullptr;
+    std::size_t held = newVisible * static_cast<std::size_t>(newHeight);
+    if (held > 0) {
+        grown = takeCells(held);
     }
-    // A grid of its own size: growing the old one could take twice the memory.
-    CellStore grown;
-    CellStore::makeUnwritten(grown, size);
-    for (int y = 0; y < newHeight; ++y) {
-        char* target = grown.data() + static_cast<std::size_t>(y) * rowSize;
+    try {
+        // A string grew in place when its storage sufficed and into a grid of its own size
+        // otherwise.
+        if (size <= counted_.capacity()) {
+            counted_.setSizeWithin(size);
+        } else {
+            counted_.replace(size);
+        }
+    } catch (...) {
+        giveCells(grown, held);
+        throw;
+    }
+    for (int y = 0; newVisible > 0 && y < newHeight; ++y) {
+        char* target = grown + static_cast<std::size_t>(y) * newVisible;
         const std::size_t copied = y < keptRows ? keptColumns : 0;
         if (copied > 0) {
-            std::memcpy(target, cells_.data() + offset(0, y), copied);
+            std::memcpy(target, cells_ + offset(0, y), copied);
         }
         std::memset(target + copied, ' ', newVisible - copied);
     }
-    cells_.takeFrom(grown);
+    freeCells();
+    cells_ = grown;
+    held_ = held;
     width_ = newWidth;
     height_ = newHeight;
 }
 
 void Canvas::clear(std::size_t keptBytes) {
-    if (cells_.capacity() > keptBytes) {
+    if (counted_.capacity() > keptBytes) {
         release();
         return;
     }
-    cells_.clear();
+    counted_.clear();
     width_ = 0;
     height_ = 0;
 }
@@ -222,8 +233,29 @@ void Canvas::setText(std::string_view text) {
     // A text past the signed 32-bit width is cut; no picture gets near that in practice.
     constexpr std::size_t kMaxWidth = 0x7fffffff;
     text = text.substr(0, std::min(text.size(), kMaxWidth));
-    cells_.assign(text);
-    width_ = static_cast<int>(text.size());
+    const auto width = static_cast<int>(text.size());
+    const auto kept = static_cast<std::size_t>(std::min(width, keep_));
+    if (kept > held_) {
+        // The text may lie in the old cells: it is copied before they go.
+        std::size_t held = kept;
+        char* block = takeCells(held);
+        try {
+            counted_.assign(text.size());
+        } catch (...) {
+            giveCells(block, held);
+            throw;
+        }
+        std::memcpy(block, text.data(), kept);
+        freeCells();
+        cells_ = block;
+        held_ = held;
+    } else {
+        counted_.assign(text.size());
+        if (kept > 0) {
+            std::memmove(cells_, text.data(), kept);
+        }
+    }
+    width_ = width;
     height_ = 1;
 }
 
@@ -239,7 +271,7 @@ void Canvas::putText(int col, int row, std::string_view text) {
     if (first >= end) {
         return;
     }
-    std::memcpy(cells_.data() + offset(static_cast<int>(first), row), text.data() + (first - start),
+    std::memcpy(cells_ + offset(static_cast<int>(first), row), text.data() + (first - start),
                 static_cast<std::size_t>(end - first));
 }
 
@@ -254,7 +286,7 @@ void Canvas::drawLine(int col, int row, int dx, int dy, int length) {
         const long long end =
             std::min(static_cast<long long>(col) + length, static_cast<long long>(visible()));
         if (first < end) {
-            std::memset(cells_.data() + offset(static_cast<int>(first), row), ch,
+            std::memset(cells_ + offset(static_cast<int>(first), row), ch,
                         static_cast<std::size_t>(end - first));
         }
         return;
@@ -266,7 +298,7 @@ void Canvas::drawLine(int col, int row, int dx, int dy, int length) {
         const long long end =
             std::min(static_cast<long long>(row) + length, static_cast<long long>(height_));
         for (long long y = std::max(static_cast<long long>(row), 0LL); y < end; ++y) {
-            cells_.data()[offset(col, static_cast<int>(y))] = ch;
+            cells_[offset(col, static_cast<int>(y))] = ch;
         }
         return;
     }
@@ -274,7 +306,7 @@ void Canvas::drawLine(int col, int row, int dx, int dy, int length) {
         long long x = static_cast<long long>(col) + static_cast<long long>(k) * dx;
         long long y = static_cast<long long>(row) + static_cast<long long>(k) * dy;
         if (x >= 0 && x < visible() && y >= 0 && y < height_) {
-            cells_.data()[offset(static_cast<int>(x), static_cast<int>(y))] = ch;
+            cells_[offset(static_cast<int>(x), static_cast<int>(y))] = ch;
         }
     }
 }
@@ -282,20 +314,31 @@ void Canvas::drawLine(int col, int row, int dx, int dy, int length) {
 void Canvas::widen(int left, int right) {
     const int shift = std::max(left, 0);
     const int newWidth = clampExtent(static_cast<long long>(width_) + shift + std::max(right, 0));
-    const auto rowSize = static_cast<std::size_t>(newWidth);
-    // A grid of its own size, as reshape makes.
-    CellStore grown;
-    CellStore::makeUnwritten(grown, rowSize * static_cast<std::size_t>(height_));
-    const int newVisible = std::min(newWidth, keep_);
-    const auto kept = static_cast<std::size_t>(std::clamp(newVisible - shift, 0, visible()));
-    for (int y = 0; y < height_; ++y) {
-        char* target = grown.data() + static_cast<std::size_t>(y) * rowSize;
-        std::memset(target, ' ', static_cast<std::size_t>(newVisible));
+    const auto newVisible = static_cast<std::size_t>(std::min(newWidth, keep_));
+    const auto kept =
+        static_cast<std::size_t>(std::clamp(static_cast<int>(newVisible) - shift, 0, visible()));
+    std::size_t held = newVisible * static_cast<std::size_t>(height_);
+    char* grown = nullptr;
+    if (held > 0) {
+        grown = takeCells(held);
+    }
+    try {
+        // As a grid of its own size, as reshape makes.
+        counted_.replace(static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(height_));
+    } catch (...) {
+        giveCells(grown, held);
+        throw;
+    }
+    for (int y = 0; newVisible > 0 && y < height_; ++y) {
+        char* target = grown + static_cast<std::size_t>(y) * newVisible;
+        std::memset(target, ' ', newVisible);
         if (kept > 0) {
-            std::memcpy(target + shift, cells_.data() + offset(0, y), kept);
+            std::memcpy(target + shift, cells_ + offset(0, y), kept);
         }
     }
-    cells_.takeFrom(grown);
+    freeCells();
+    cells_ = grown;
+    held_ = held;
     width_ = newWidth;
 }
 
@@ -318,27 +361,29 @@ void Canvas::blit(int col, int row, const Canvas& source) {
         if (targetY >= height_) {
             return;
         }
-        std::memcpy(cells_.data() + offset(targetX, static_cast<int>(targetY)),
-                    source.cells_.data() + source.offset(sourceX, y), count);
+        std::memcpy(cells_ + offset(targetX, static_cast<int>(targetY)),
+                    source.cells_ + source.offset(sourceX, y), count);
     }
 }
 
 void Canvas::swapWith(Canvas& other) {
-    cells_.swap(other.cells_);
+    counted_.swap(other.counted_);
+    std::swap(cells_, other.cells_);
+    std::swap(held_, other.held_);
     std::swap(width_, other.width_);
     std::swap(height_, other.height_);
     std::swap(keep_, other.keep_);
 }
 
 char Canvas::at(int col, int row) const {
-    return contains(col, row) ? cells_.data()[offset(col, row)] : ' ';
+    return contains(col, row) ? cells_[offset(col, row)] : ' ';
 }
 
 std::string_view Canvas::row(int y) const {
     if (y < 0 || y >= height_) {
         return {};
     }
-    return std::string_view(cells_.data() + offset(0, y), static_cast<std::size_t>(visible()));
+    return std::string_view(cells_ + offset(0, y), static_cast<std::size_t>(visible()));
 }
 
 char lineChar(int dx, int dy) {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace velmora {
 
@@ -18,53 +20,39 @@ inline constexpr char kHorizontalLine = static_cast<char>(196);
 inline constexpr char kBottomRightCorner = static_cast<char>(217);
 inline constexpr char kTopLeftCorner = static_cast<char>(218);
 
-// The cells of a canvas. It takes from the heap exactly the blocks a std::string of the same
-// sizes would take (none up to 15 cells, then one more than the capacity, growing at least
-// twofold when it must grow), since the line's memory budget counts them; but cells it adds are
-// left unwritten, so that a canvas writes only the columns it keeps. 32 bytes, as a string.
-class CellStore {
+// What the line's memory budget counts for the cells of a canvas: the blocks a std::string of
+// the grid's size took (none up to 15 cells, then one more than the capacity, growing at least
+// twofold when it must grow), counted but not taken, since a canvas holds only the columns it
+// keeps. Each operation counts as the string's of the same name did.
+class CountedCells {
 public:
-    CellStore() = default;
-    ~CellStore() { release(); }
-    CellStore(const CellStore&) = delete;
-    CellStore& operator=(const CellStore&) = delete;
+    CountedCells() = default;
+    ~CountedCells() { release(); }
+    CountedCells(const CountedCells&) = delete;
+    CountedCells& operator=(const CountedCells&) = delete;
 
-    // As std::string(size, c) would take it, unwritten.
-    static void makeUnwritten(CellStore& store, std::size_t size);
-
-    char* data() { return heap_ != nullptr ? heap_ : local_; }
-    const char* data() const { return heap_ != nullptr ? heap_ : local_; }
     std::size_t size() const { return size_; }
-    std::size_t capacity() const { return heap_ != nullptr ? capacity_ : kLocalCapacity; }
-
-    // As assign(size, c) would: the storage is kept when it suffices, else replaced; the cells
-    // are unwritten either way.
-    void assignUnwritten(std::size_t size);
-    // As assign(text).
-    void assign(std::string_view text);
-    // Within the capacity, as resize: the cells added are unwritten.
+    std::size_t capacity() const { return capacity_; }
+    // As assign(size, c) or assign(text): the block is kept when it suffices, else replaced.
+    void assign(std::size_t size);
+    // As moving in a string(size, c): a new block above the inline size, else the block kept.
+    void replace(std::size_t size);
+    // Within the capacity, as resize.
     void setSizeWithin(std::size_t size) { size_ = size; }
     void clear() { size_ = 0; }
-    // Back to no storage, as a string swapped with an empty one.
-    void release();
-    // As a string moved in: takes the other's block and hands its own back to it, or copies
-    // the other's few cells into its own storage.
-    void takeFrom(CellStore& other);
-    void swap(CellStore& other) noexcept;
+    // As a string swapped with an empty one.
+    void release() noexcept;
+    void swap(CountedCells& other) noexcept {
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
 
 private:
-    static constexpr std::size_t kLocalCapacity = 15;
-    // The capacity that a string growing from `old` to `size` takes.
-    static std::size_t grownCapacity(std::size_t size, std::size_t old);
-    static char* allocate(std::size_t capacity);
-    void replaceStorage(char* block, std::size_t capacity);
+    static constexpr std::size_t kInlineCapacity = 15;
+    bool counted() const { return capacity_ > kInlineCapacity; }
 
-    char* heap_ = nullptr;
     std::size_t size_ = 0;
-    union {
-        std::size_t capacity_;
-        char local_[kLocalCapacity + 1];
-    };
+    std::size_t capacity_ = kInlineCapacity;
 };
 
 // A rectangle of single-byte cells, row-major, built bottom-up: each sub-picture on its own
@@ -72,14 +60,15 @@ private:
 // operation fails; negative sizes count as 0.
 //
 // A canvas may keep only its first columns of cells: a picture that is printed cut need not
-// fill and copy what lies past the cut at every level of nesting. Sizes, and the storage taken
-// for them, stay whole, so centring, placing and running out of memory are unchanged; the kept
-// columns hold exactly what the whole picture would, as long as nothing is placed at a
+// hold, fill and copy what lies past the cut at every level of nesting. Sizes, and the storage
+// counted for them, stay whole, so centring, placing and running out of memory are unchanged; the
+// kept columns hold exactly what the whole picture would, as long as nothing is placed at a
 // negative column. A new canvas keeps as many columns as the innermost live KeptColumnsScope
 // says, or all of them.
 class Canvas {
 public:
     Canvas();
+    ~Canvas() { freeCells(); }
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
@@ -107,7 +96,7 @@ public:
 
     void put(int col, int row, char ch) {
         if (contains(col, row)) {
-            cells_.data()[offset(col, row)] = ch;
+            cells_[offset(col, row)] = ch;
         }
     }
     // A space outside the rectangle and past the kept columns.
@@ -122,17 +111,22 @@ private:
     bool contains(int col, int row) const {
         return col >= 0 && col < visible() && row >= 0 && row < height_;
     }
+    // Only the kept columns of each row are held.
     std::size_t offset(int col, int row) const {
-        return static_cast<std::size_t>(row) * static_cast<std::size_t>(width_) +
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(visible()) +
                static_cast<std::size_t>(col);
     }
     // The columns that are written and read; the cells past them are never read.
     int visible() const { return std::min(width_, keep_); }
 
-    // Fills the kept columns of every row from firstRow down with spaces.
-    void blankVisible(int firstRow);
+    // Room for the kept columns of a grid of the given size, the old cells gone.
+    void holdCells(int width, int height);
+    void freeCells() noexcept;
 
-    CellStore cells_;
+    CountedCells counted_;
+    // The kept columns of each row, row after row: visible() * height_ cells.
+    char* cells_ = nullptr;
+    std::size_t held_ = 0;
     int width_ = 0;
     int height_ = 0;
     int keep_;
@@ -150,12 +144,28 @@ private:
     int saved_;
 };
 
-// The pictures of a node's operands, made in place; a few of them need no heap.
+// The pictures of a node's operands, made in place; a few of them need no heap, and only as
+// many are made as there are operands.
 class CanvasList {
 public:
     explicit CanvasList(std::size_t count)
-        : heap_(count > kInline ? std::make_unique<Canvas[]>(count) : nullptr),
-          items_(heap_ ? heap_.get() : inline_), count_(count) {}
+        : heap_(count > kInline ? std::make_unique<Canvas[]>(count) : nullptr), count_(count) {
+        if (heap_) {
+            items_ = heap_.get();
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            new (inline_ + i * sizeof(Canvas)) Canvas();
+        }
+        items_ = std::launder(reinterpret_cast<Canvas*>(inline_));
+    }
+    ~CanvasList() {
+        if (!heap_) {
+            for (std::size_t i = count_; i-- > 0;) {
+                items_[i].~Canvas();
+            }
+        }
+    }
     CanvasList(const CanvasList&) = delete;
     CanvasList& operator=(const CanvasList&) = delete;
 
@@ -164,9 +174,9 @@ public:
 
 private:
     static constexpr std::size_t kInline = 4;
-    Canvas inline_[kInline];
+    alignas(Canvas) unsigned char inline_[kInline * sizeof(Canvas)];
     std::unique_ptr<Canvas[]> heap_;
-    Canvas* items_;
+    Canvas* items_ = nullptr;
     std::size_t count_;
 };
 
