@@ -4,6 +4,7 @@
 #include "base/Interrupt.h"
 #include "builtins/Settings.h"
 #include "compiler/FunctionRegistry.h"
+#include "rewrite/ConstantParts.h"
 #include "rewrite/Rule.h"
 #include "rewrite/Simplify.h"
 #include "rewrite/VarStates.h"
@@ -11,13 +12,10 @@
 #include "values/Container.h"
 #include "values/Exp.h"
 #include "values/Real.h"
-#include "values/String.h"
 #include "values/Var.h"
 #include "values/VarTable.h"
 
 #include <cstddef>
-#include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -88,117 +86,6 @@ bool holds(Var* v, Var* x) {
     }
     return false;
 }
-
-// Which parts reach no user variable and no text (a text is compiled when evaluated, so it may
-// stand for the variable), worked out once per derivative: the expansion asks about every part
-// it meets, and a fresh search each time would cost the square of a deep tree. Parts may be
-// shared and may hold cycles, so a part is known once every part it reaches is: the search
-// collects the parts not yet known, then spreads "reaches a name" backwards from the parts that
-// hold one.
-class ConstantParts {
-public:
-    bool isConstant(Var* root) {
-        if (root == nullptr || !root->value) {
-            return true;
-        }
-        if (holdsName(root)) {
-            return false;
-        }
-        if (const std::int32_t state = states_.find(root);
-            state == kReaches || state == kConstant) {
-            return state == kConstant;
-        }
-        // This search's parts are entered by their place in parts_, and given their answer at
-        // the end; edges_ holds (part, parent) for every way in.
-        parts_.clear();
-        edges_.clear();
-        named_.clear();
-        auto visit = [&](Var* child, std::size_t parent) {
-            if (child == nullptr || !child->value) {
-                return;
-            }
-            if (holdsName(child)) {
-                named_.push_back(parent);
-                return;
-            }
-            std::int32_t& state = states_.slot(child);
-            if (state == kReaches) {
-                named_.push_back(parent);
-                return;
-            }
-            if (state == kConstant) {
-                return;
-            }
-            // A place left by a search that did not finish is no place in this one.
-            if (state == kUnknown || static_cast<std::size_t>(state) >= parts_.size() ||
-                parts_[static_cast<std::size_t>(state)] != child) {
-                state = static_cast<std::int32_t>(parts_.size());
-                parts_.push_back(child);
-            }
-            edges_.emplace_back(static_cast<std::size_t>(state), parent);
-        };
-        states_.slot(root) = 0;
-        parts_.push_back(root);
-        for (std::size_t i = 0; i < parts_.size(); ++i) {
-            pollInterrupt();
-            Value* value = parts_[i]->value.get();
-            if (auto* node = dynCast<Exp>(value)) {
-                visit(node->argument, i);
-            } else if (isContainer(value)) {
-                for (Var* item : static_cast<Container*>(value)->items) {
-                    visit(item, i);
-                }
-            }
-        }
-        // The parents of each part, in the order they were met, as one array.
-        firstParent_.assign(parts_.size() + 1, 0);
-        for (const auto& edge : edges_) {
-            ++firstParent_[edge.first + 1];
-        }
-        for (std::size_t i = 0; i < parts_.size(); ++i) {
-            firstParent_[i + 1] += firstParent_[i];
-        }
-        parents_.resize(edges_.size());
-        next_.assign(firstParent_.begin(), firstParent_.end() - 1);
-        for (const auto& edge : edges_) {
-            parents_[next_[edge.first]++] = edge.second;
-        }
-        reaches_.assign(parts_.size(), false);
-        while (!named_.empty()) {
-            pollInterrupt();
-            std::size_t i = named_.back();
-            named_.pop_back();
-            if (reaches_[i]) {
-                continue;
-            }
-            reaches_[i] = true;
-            named_.insert(named_.end(),
-                          parents_.begin() + static_cast<std::ptrdiff_t>(firstParent_[i]),
-                          parents_.begin() + static_cast<std::ptrdiff_t>(firstParent_[i + 1]));
-        }
-        for (std::size_t i = 0; i < parts_.size(); ++i) {
-            states_.slot(parts_[i]) = reaches_[i] ? kReaches : kConstant;
-        }
-        return !reaches_[0];
-    }
-
-private:
-    static bool holdsName(Var* v) { return v->isNamed() || isa<String>(v->value.get()); }
-
-    static constexpr std::int32_t kUnknown = VarStates::kUnset;
-    static constexpr std::int32_t kReaches = -2;
-    static constexpr std::int32_t kConstant = -3;
-
-    VarStates states_;
-    // The running search's scratch, kept for the next.
-    std::vector<Var*> parts_;
-    std::vector<std::pair<std::size_t, std::size_t>> edges_;
-    std::vector<std::size_t> named_;
-    std::vector<std::size_t> firstParent_;
-    std::vector<std::size_t> next_;
-    std::vector<std::size_t> parents_;
-    std::vector<bool> reaches_;
-};
 
 // The parts of the running derivative; none outside "der".
 ConstantParts* constantParts = nullptr;
