@@ -105,5 +105,34 @@ TEST(MemoryTest, BlocksOfEverySizeCountWhatTheyHold) {
     }
 }
 
+// A counted block is what the same block allocated counts, and a line's budget refuses it where
+// it would refuse the allocation.
+TEST(MemoryTest, ACountedBlockCountsAsTheBlockAllocated) {
+    for (std::size_t size : {0, 1, 15, 16, 17, 100, 239, 240, 241, 256, 4096, 100000}) {
+        SCOPED_TRACE(size);
+        std::size_t before = liveBytes();
+        void* block = ::operator new(size);
+        const std::size_t allocated = liveBytes() - before;
+        ::operator delete(block, size);
+        before = liveBytes();
+        countBlock(size);
+        EXPECT_EQ(liveBytes() - before, allocated);
+        uncountBlock(size);
+        EXPECT_EQ(liveBytes(), before);
+    }
+    const std::size_t saved = lineLimit();
+    setLineLimit(std::size_t{1} << 20);
+    {
+        LineBudget budget;
+        countBlock(std::size_t{600} << 10);
+        EXPECT_THROW(countBlock(std::size_t{600} << 10), std::bad_alloc);
+        // The failure ended the budget, as a refused allocation does.
+        countBlock(std::size_t{600} << 10);
+        uncountBlock(std::size_t{600} << 10);
+        uncountBlock(std::size_t{600} << 10);
+    }
+    setLineLimit(saved);
+}
+
 } // namespace
 } // namespace velmora::memory
