@@ -11,6 +11,8 @@ namespace velmora {
 // the name: only a carry touches more than its last digit.
 class HiddenNameWriter {
 public:
+    // Every name lies at the start of a buffer of this many bytes, all of them readable.
+    static constexpr std::size_t kBufferBytes = 23;
     // The name of the hidden Var numbered n; valid until the next call.
     std::string_view nameOf(std::uint64_t n) {
         if (number_ != 0 && n == number_ + 1 && text_[length_ - 1] != '9') {
@@ -27,7 +29,8 @@ private:
 
     static constexpr std::size_t kPrefix = 3;
     std::uint64_t number_ = 0;
-    std::array<char, kPrefix + 20> text_{'_', '_', 'H'};
+    std::array<char, kBufferBytes> text_{'_', '_', 'H'};
+    static_assert(kBufferBytes >= kPrefix + 20, "room for every 64-bit number");
     std::size_t length_ = kPrefix;
 };
 

@@ -152,13 +152,28 @@ Var* VarTable::newHiddenVar(ValueKind kind) {
     return v;
 }
 
+namespace {
+
+// A name short enough to be held in the text itself is copied as the writer's first bytes, a
+// length known here, and then cut to its own: a few moves instead of a call to copy memory.
+constexpr std::size_t kShortName = 15;
+static_assert(HiddenNameWriter::kBufferBytes >= kShortName);
+
+} // namespace
+
 Var* VarTable::newHiddenVarInMaking() {
     const std::uint64_t number = book_.hiddenCount + 1;
     // The slot first, so that a failed allocation of the Var leaves the table as it was.
     vars_.push_back(nullptr);
     Var* v = nullptr;
     try {
-        v = new Var(hiddenNames_.nameOf(number));
+        const std::string_view name = hiddenNames_.nameOf(number);
+        if (name.size() <= kShortName) {
+            v = new Var(std::string_view(name.data(), kShortName));
+            v->name.str().resize(name.size());
+        } else {
+            v = new Var(name);
+        }
     } catch (...) {
         vars_.pop_back();
         throw;
