@@ -8,7 +8,8 @@ namespace velmora::memory {
 // Every heap allocation of the process is counted as it is made and released (the global
 // operator new and delete are ours), so a line's Vars, values, texts and pictures all count.
 
-// Bytes in use on the heap now; freed blocks kept for reuse do not count.
+// Bytes in use on the heap now, and blocks counted without being taken (countBlock); freed
+// blocks kept for reuse do not count.
 std::size_t liveBytes();
 
 // Counts a block of `size` bytes exactly as allocating it with operator new would, and throws
