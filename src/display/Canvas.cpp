@@ -12,13 +12,6 @@ namespace velmora {
 
 namespace {
 
-constexpr int kAllColumns = 0x7fffffff;
-thread_local int columnsKeptByNewCanvases = kAllColumns;
-
-} // namespace
-
-namespace {
-
 // The kept cells of pictures come and go by the thousand while a deep formula is drawn, most of
 // them a row or two of a few dozen cells: a freed block of a size class waits in its thread's
 // list for the next one. Sanitizer builds leave every block to the heap, which checks them.
@@ -90,15 +83,12 @@ std::size_t grownCapacity(std::size_t size, std::size_t old) {
 
 } // namespace
 
-void CountedCells::assign(std::size_t size) {
-    if (size > capacity_) {
-        // The new block is counted before the old one goes, as a string takes it.
-        const std::size_t grown = grownCapacity(size, capacity_);
-        memory::countBlock(grown + 1);
-        release();
-        capacity_ = grown;
-    }
-    size_ = size;
+void CountedCells::grow(std::size_t size) {
+    // The new block is counted before the old one goes, as a string takes it.
+    const std::size_t grown = grownCapacity(size, capacity_);
+    memory::countBlock(grown + 1);
+    release();
+    capacity_ = grown;
 }
 
 void CountedCells::replace(std::size_t size) {
@@ -117,16 +107,6 @@ void CountedCells::release() noexcept {
     capacity_ = kInlineCapacity;
     size_ = 0;
 }
-
-KeptColumnsScope::KeptColumnsScope(const Canvas& like) : saved_(columnsKeptByNewCanvases) {
-    columnsKeptByNewCanvases = like.keptColumns();
-}
-
-KeptColumnsScope::~KeptColumnsScope() {
-    columnsKeptByNewCanvases = saved_;
-}
-
-Canvas::Canvas() : keep_(columnsKeptByNewCanvases) {}
 
 void Canvas::holdCells(int width, int height) {
     const std::size_t cells =
@@ -173,6 +153,48 @@ void Canvas::resize(int width, int height) {
         std::memset(cells_, ' ',
                     static_cast<std::size_t>(visible()) * static_cast<std::size_t>(height_));
     }
+}
+
+void Canvas::resizeTakingCells(int width, int height, Canvas& source, int row) {
+    const int newWidth = std::max(width, 0);
+    const int newHeight = std::max(height, 0);
+    const auto newVisible = static_cast<std::size_t>(std::min(newWidth, keep_));
+    const auto sourceVisible = static_cast<std::size_t>(source.visible());
+    const std::size_t cells = newVisible * static_cast<std::size_t>(newHeight);
+    if (&source == this || source.cells_ == nullptr || source.held_ < cells ||
+        sourceVisible > newVisible || row < 0 || source.height_ > newHeight - row) {
+        resize(width, height);
+        blit(0, row, source);
+        return;
+    }
+    counted_.assign(static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight));
+    char* grid = source.cells_;
+    // Where the source fills the kept columns of every row, as a nested picture wider than
+    // they are does, nothing moves.
+    if (newVisible != sourceVisible || row != 0 || source.height_ != newHeight) {
+        // Rows only move down and right, so each is moved before anything lands on it.
+        const auto firstRow = static_cast<std::size_t>(row);
+        for (std::size_t y = static_cast<std::size_t>(source.height_); y-- > 0;) {
+            char* target = grid + (firstRow + y) * newVisible;
+            std::memmove(target, grid + y * sourceVisible, sourceVisible);
+            std::memset(target + sourceVisible, ' ', newVisible - sourceVisible);
+        }
+        std::memset(grid, ' ', firstRow * newVisible);
+        const std::size_t filled =
+            (firstRow + static_cast<std::size_t>(source.height_)) * newVisible;
+        std::memset(grid + filled, ' ', cells - filled);
+    }
+    if (cells_ != nullptr) {
+        freeCells();
+    }
+    cells_ = grid;
+    held_ = source.held_;
+    width_ = newWidth;
+    height_ = newHeight;
+    // Without cells the source shows no columns, so nothing can reach the cells it gave up.
+    source.cells_ = nullptr;
+    source.held_ = 0;
+    source.keep_ = 0;
 }
 
 void Canvas::reshape(int width, int height) {
@@ -259,7 +281,7 @@ void Canvas::setText(std::string_view text) {
     height_ = 1;
 }
 
-void Canvas::putText(int col, int row, std::string_view text) {
+void Canvas::putVisibleText(int col, int row, std::string_view text) {
     if (row < 0 || row >= height_) {
         return;
     }
@@ -342,7 +364,7 @@ void Canvas::widen(int left, int right) {
     width_ = newWidth;
 }
 
-void Canvas::blit(int col, int row, const Canvas& source) {
+void Canvas::blitVisible(int col, int row, const Canvas& source) {
     // The clipped columns are the same on every row, so each row is copied in one piece.
     long long first = std::max(0LL, -static_cast<long long>(col));
     long long last = std::min(static_cast<long long>(source.visible()),

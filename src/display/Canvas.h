@@ -27,14 +27,23 @@ inline constexpr char kTopLeftCorner = static_cast<char>(218);
 class CountedCells {
 public:
     CountedCells() = default;
-    ~CountedCells() { release(); }
+    ~CountedCells() {
+        if (counted()) {
+            release();
+        }
+    }
     CountedCells(const CountedCells&) = delete;
     CountedCells& operator=(const CountedCells&) = delete;
 
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return capacity_; }
     // As assign(size, c) or assign(text): the block is kept when it suffices, else replaced.
-    void assign(std::size_t size);
+    void assign(std::size_t size) {
+        if (size > capacity_) {
+            grow(size);
+        }
+        size_ = size;
+    }
     // As moving in a string(size, c): a new block above the inline size, else the block kept.
     void replace(std::size_t size);
     // Within the capacity, as resize.
@@ -49,6 +58,7 @@ public:
 
 private:
     static constexpr std::size_t kInlineCapacity = 15;
+    void grow(std::size_t size);
     bool counted() const { return capacity_ > kInlineCapacity; }
 
     std::size_t size_ = 0;
@@ -67,8 +77,12 @@ private:
 // says, or all of them.
 class Canvas {
 public:
-    Canvas();
-    ~Canvas() { freeCells(); }
+    Canvas() : keep_(columnsKeptByNew_) {}
+    ~Canvas() {
+        if (cells_ != nullptr) {
+            freeCells();
+        }
+    }
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
@@ -80,18 +94,33 @@ public:
     void clear(std::size_t keptBytes);
     // Discards the content and fills the new grid with spaces.
     void resize(int width, int height);
+    // As resize, then blit(0, row, source) of a source that fits in the new grid's height, but
+    // taking the source's cells where they suffice: a picture nested at the start of its
+    // parent's rows is not copied again at every level. The source keeps its size and what is
+    // counted for it, but no cells: it is left to be destroyed or released.
+    void resizeTakingCells(int width, int height, Canvas& source, int row);
     // Keeps the content at the top left: grows with spaces, shrinks by cropping.
     void reshape(int width, int height);
     // One row holding the text; an empty text gives width 0 and height 1.
     void setText(const char* text);
     void setText(std::string_view text);
     void putText(int col, int row, const char* text) { putText(col, row, std::string_view(text)); }
-    void putText(int col, int row, std::string_view text);
+    void putText(int col, int row, std::string_view text) {
+        // Most separators of a big formula lie past the kept columns.
+        if (col < visible()) {
+            putVisibleText(col, row, text);
+        }
+    }
     void drawLine(int col, int row, int dx, int dy, int length);
     // Blank columns added on the left and on the right, the content kept between them.
     void widen(int left, int right);
     // Opaque copy: spaces of the source overwrite what was there.
-    void blit(int col, int row, const Canvas& source);
+    void blit(int col, int row, const Canvas& source) {
+        // Most parts of a big formula lie past the kept columns.
+        if (col < visible() && source.visible() > 0) {
+            blitVisible(col, row, source);
+        }
+    }
     void swapWith(Canvas& other);
 
     void put(int col, int row, char ch) {
@@ -108,6 +137,8 @@ public:
     int height() const { return height_; }
 
 private:
+    friend class KeptColumnsScope;
+
     bool contains(int col, int row) const {
         return col >= 0 && col < visible() && row >= 0 && row < height_;
     }
@@ -119,6 +150,8 @@ private:
     // The columns that are written and read; the cells past them are never read.
     int visible() const { return std::min(width_, keep_); }
 
+    void putVisibleText(int col, int row, std::string_view text);
+    void blitVisible(int col, int row, const Canvas& source);
     // Room for the kept columns of a grid of the given size, the old cells gone.
     void holdCells(int width, int height);
     void freeCells() noexcept;
@@ -130,13 +163,18 @@ private:
     int width_ = 0;
     int height_ = 0;
     int keep_;
+
+    static constexpr int kAllColumns = 0x7fffffff;
+    static inline constinit thread_local int columnsKeptByNew_ = kAllColumns;
 };
 
 // While it lives, new canvases keep as many columns as the given one.
 class KeptColumnsScope {
 public:
-    explicit KeptColumnsScope(const Canvas& like);
-    ~KeptColumnsScope();
+    explicit KeptColumnsScope(const Canvas& like) : saved_(Canvas::columnsKeptByNew_) {
+        Canvas::columnsKeptByNew_ = like.keep_;
+    }
+    ~KeptColumnsScope() { Canvas::columnsKeptByNew_ = saved_; }
     KeptColumnsScope(const KeptColumnsScope&) = delete;
     KeptColumnsScope& operator=(const KeptColumnsScope&) = delete;
 
@@ -170,6 +208,7 @@ public:
     CanvasList& operator=(const CanvasList&) = delete;
 
     Canvas& operator[](std::size_t i) { return items_[i]; }
+    Canvas* data() { return items_; }
     std::size_t size() const { return count_; }
 
 private:

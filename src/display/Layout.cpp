@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace velmora {
 
@@ -42,17 +43,26 @@ void RendererRegistry::registerRenderer(Renderer renderer, const char* name) {
                               [&](const FirstMatch& m) { return m.name == added.str(); });
     if (match == sameLength.end()) {
         sameLength.push_back({added.str(), found->renderer});
-        return;
+        match = sameLength.end() - 1;
+    } else {
+        const auto holder =
+            std::find_if(entries_.begin(), entries_.end(),
+                         [&](const RendererEntry& e) { return e.renderer == match->renderer; });
+        if (found < holder) {
+            match->renderer = found->renderer;
+        }
     }
-    const auto holder = std::find_if(entries_.begin(), entries_.end(), [&](const RendererEntry& e) {
-        return e.renderer == match->renderer;
-    });
-    if (found < holder) {
-        match->renderer = found->renderer;
+    if (added.length() == 1) {
+        oneByteNames_[static_cast<unsigned char>(added.str()[0])] = match->renderer;
     }
 }
 
 Renderer RendererRegistry::findRenderer(std::string_view name) const {
+    if (name.size() == 1) {
+        if (Renderer renderer = oneByteNames_[static_cast<unsigned char>(name[0])]) {
+            return renderer;
+        }
+    }
     for (const FirstMatch& match : firstMatches_[std::min(name.size(), kLengths - 1)]) {
         if (std::string_view(match.name) == name) {
             return match.renderer;
@@ -98,16 +108,31 @@ void layoutSequence(Container* sequence, Canvas& canvas) {
     int height = 1;
     for (std::size_t i = 0; i < itemCanvases.size(); ++i) {
         Canvas& item = itemCanvases[i];
+        if (i > 0) {
+            width += 2;
+            // Only the columns that land on the sequence's kept ones are kept.
+            const long long room =
+                std::max(static_cast<long long>(canvas.keptColumns()) - width, 0LL);
+            item.keepColumns(
+                static_cast<int>(std::min(room, static_cast<long long>(item.keptColumns()))));
+        }
         layoutVar(sequence->items[i], item, false);
-        width += item.width() + (i > 0 ? 2 : 0);
+        width += item.width();
         height = std::max(height, item.height());
     }
-    canvas.resize(clampExtent(width), height);
+    if (itemCanvases.size() > 0) {
+        canvas.resizeTakingCells(clampExtent(width), height, itemCanvases[0],
+                                 centre(height, itemCanvases[0].height()));
+    } else {
+        canvas.resize(clampExtent(width), height);
+    }
     long long x = 0;
     for (std::size_t i = 0; i < itemCanvases.size(); ++i) {
         pollInterrupt();
         const Canvas& item = itemCanvases[i];
-        canvas.blit(clampExtent(x), centre(height, item.height()), item);
+        if (i > 0) {
+            canvas.blit(clampExtent(x), centre(height, item.height()), item);
+        }
         x += item.width();
         if (i + 1 < itemCanvases.size()) {
             canvas.putText(clampExtent(x), centre(height, 1), ",");
@@ -163,7 +188,7 @@ void layoutVar(Var* var, Canvas& canvas, bool force) {
     DepthGuard guard;
     // The pictures of the parts keep the columns this one keeps.
     KeptColumnsScope kept(canvas);
-    if (var->name.equals("about")) {
+    if (std::string_view(var->name.str()) == "about") {
         renderAbout(canvas);
         return;
     }
@@ -197,10 +222,17 @@ void bracketCanvas(Canvas& canvas) {
 }
 
 bool needsBrackets(Exp* parent, Var* operand) {
+    Value* value = operand != nullptr ? operand->value.get() : nullptr;
+    auto* first = dynCast<Exp>(value);
+    if (first == nullptr) {
+        return false;
+    }
+    if (first->function != nullptr) {
+        return parent->function->precedence > first->function->precedence;
+    }
     // A plain reference node can lead back to itself through a named Var (x = x); no chain
     // without a cycle is longer than the table, so a longer walk has found a cycle.
     std::size_t steps = VarTable::instance().size() + 1;
-    Value* value = operand != nullptr ? operand->value.get() : nullptr;
     while (auto* node = dynCast<Exp>(value)) {
         if (node->function != nullptr) {
             return parent->function->precedence > node->function->precedence;

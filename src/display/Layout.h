@@ -37,6 +37,7 @@ public:
         for (std::vector<FirstMatch>& sameLength : firstMatches_) {
             sameLength.clear();
         }
+        oneByteNames_.fill(nullptr);
     }
     const std::vector<RendererEntry>& entries() const { return entries_; }
 
@@ -50,6 +51,9 @@ private:
     // length, which tells most names apart at once.
     static constexpr std::size_t kLengths = 8;
     std::array<std::vector<FirstMatch>, kLengths> firstMatches_;
+    // The same answers for the names of one byte, the operators met at every level of a big
+    // formula, looked up by that byte.
+    std::array<Renderer, 256> oneByteNames_{};
     std::vector<RendererEntry> entries_;
     Renderer defaultRenderer_ = nullptr;
 };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace velmora {
 
@@ -19,8 +20,15 @@ int nameLength(const Exp* node) {
     return clampExtent(static_cast<long long>(node->function->name.length()));
 }
 
-const char* nameOf(const Exp* node) {
-    return node->function->name.c_str();
+std::string_view nameOf(const Exp* node) {
+    return node->function->name.str();
+}
+
+// The columns a part placed at `column` of the target must keep: those that land on the
+// target's kept columns, and never more than it would keep anyway.
+void keepFrom(const Canvas& target, long long column, Canvas& part) {
+    const long long room = std::max(static_cast<long long>(target.keptColumns()) - column, 0LL);
+    part.keepColumns(static_cast<int>(std::min(room, static_cast<long long>(part.keptColumns()))));
 }
 
 // A call without argument: the name followed by "()".
@@ -42,9 +50,32 @@ Operands twoOperands(Exp* node) {
     return {list->at(0), list->at(1)};
 }
 
+// needsBrackets, answered at once for an operand that is no reference.
+bool bracketsNeeded(Exp* node, Var* operand) {
+    auto* value = dynCast<Exp>(operand->value.get());
+    if (value == nullptr) {
+        return false;
+    }
+    if (value->function != nullptr) {
+        return node->function->precedence > value->function->precedence;
+    }
+    return needsBrackets(node, operand);
+}
+
+// The stack a layoutVar of a name stands on below its caller, with room to spare.
+constexpr std::size_t kNameFrameBytes = 4096;
+
 void layoutOperand(Exp* node, Var* operand, Canvas& canvas, bool bracketable) {
-    layoutVar(operand, canvas, false);
-    if (bracketable && needsBrackets(node, operand)) {
+    // A name, the leaf of most formulas, is drawn here when the depth guard that layoutVar
+    // would stand could not fail; it still polls as that guard would.
+    if (operand->isNamed() && std::string_view(operand->name.str()) != "about" &&
+        DepthGuard::hasRoom(1, kNameFrameBytes)) {
+        pollInterrupt();
+        canvas.setText(operand->name.str());
+    } else {
+        layoutVar(operand, canvas, false);
+    }
+    if (bracketable && bracketsNeeded(node, operand)) {
         bracketCanvas(canvas);
     }
 }
@@ -54,13 +85,14 @@ void renderBinary(Exp* node, Canvas& target, int gap) {
     Operands operands = twoOperands(node);
     Canvas left;
     layoutOperand(node, operands.first, left, true);
-    Canvas right;
-    layoutOperand(node, operands.second, right, true);
-    int height = std::max(left.height(), right.height());
     long long nameColumn = static_cast<long long>(left.width()) + gap;
     long long rightColumn = nameColumn + nameLength(node) + gap;
-    target.resize(clampExtent(rightColumn + right.width()), height);
-    target.blit(0, centre(height, left.height()), left);
+    Canvas right;
+    keepFrom(target, rightColumn, right);
+    layoutOperand(node, operands.second, right, true);
+    int height = std::max(left.height(), right.height());
+    target.resizeTakingCells(clampExtent(rightColumn + right.width()), height, left,
+                             centre(height, left.height()));
     target.putText(clampExtent(nameColumn), centre(height, 1), nameOf(node));
     target.blit(clampExtent(rightColumn), centre(height, right.height()), right);
 }
@@ -71,13 +103,14 @@ void renderCall(Exp* node, Canvas& target) {
     if (renderBareCall(node, target)) {
         return;
     }
+    long long column = static_cast<long long>(nameLength(node)) + 1;
     Canvas argument;
+    keepFrom(target, column, argument);
     layoutVar(node->argument, argument, false);
     // Lists and vectors bring their own brackets.
     if (!isContainer(node->argument->value.get())) {
         bracketCanvas(argument);
     }
-    long long column = static_cast<long long>(nameLength(node)) + 1;
     target.resize(clampExtent(column + argument.width()), argument.height());
     target.blit(clampExtent(column), 0, argument);
     target.putText(0, centre(argument.height(), 1), nameOf(node));
@@ -99,6 +132,42 @@ void renderMinus(Exp* node, Canvas& target) {
     renderCall(node, target);
 }
 
+namespace {
+
+// The operands of the list, one per canvas of `parts`, and the target assembled from them.
+void assembleChain(Exp* node, List* list, Canvas* parts, Canvas& target) {
+    const auto count = static_cast<std::size_t>(list->count());
+    if (count == 0) {
+        target.resize(0, 0);
+        return;
+    }
+    long long width = 0;
+    int height = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        Canvas& part = parts[i];
+        if (i > 0) {
+            width += 3;
+            keepFrom(target, width, part);
+        }
+        layoutOperand(node, list->at(static_cast<long long>(i)), part, true);
+        width += part.width();
+        height = std::max(height, part.height());
+    }
+    target.resizeTakingCells(clampExtent(width), height, parts[0],
+                             centre(height, parts[0].height()));
+    long long x = parts[0].width();
+    for (std::size_t i = 1; i < count; ++i) {
+        // The separator is three columns whatever the name's length.
+        target.putText(clampExtent(x + 1), centre(height, 1), nameOf(node));
+        x += 3;
+        const Canvas& part = parts[i];
+        target.blit(clampExtent(x), centre(height, part.height()), part);
+        x += part.width();
+    }
+}
+
+} // namespace
+
 void renderChain(Exp* node, Canvas& target) {
     if (renderBareCall(node, target)) {
         return;
@@ -112,27 +181,14 @@ void renderChain(Exp* node, Canvas& target) {
         layoutVar(node->argument, target, false);
         return;
     }
+    // A big formula is mostly nodes of two operands, which need no list of canvases.
+    if (list->count() == 2) {
+        Canvas pair[2];
+        assembleChain(node, list, pair, target);
+        return;
+    }
     CanvasList parts(static_cast<std::size_t>(list->count()));
-    long long width = 0;
-    int height = 0;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        Canvas& part = parts[i];
-        layoutOperand(node, list->at(static_cast<long long>(i)), part, true);
-        width += part.width() + (i > 0 ? 3 : 0);
-        height = std::max(height, part.height());
-    }
-    target.resize(clampExtent(width), height);
-    long long x = 0;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const Canvas& part = parts[i];
-        target.blit(clampExtent(x), centre(height, part.height()), part);
-        x += part.width();
-        if (i + 1 < parts.size()) {
-            // The separator is three columns whatever the name's length.
-            target.putText(clampExtent(x + 1), centre(height, 1), nameOf(node));
-            x += 3;
-        }
-    }
+    assembleChain(node, list, parts.data(), target);
 }
 
 namespace {
@@ -169,13 +225,14 @@ void renderPower(Exp* node, Canvas& target) {
     Canvas base;
     layoutOperand(node, operands.first, base, true);
     Canvas exponent;
+    keepFrom(target, base.width(), exponent);
     layoutOperand(node, operands.second, exponent, false);
     if (drawnAsOperatorRow(operands.second)) {
         bracketCanvas(exponent);
     }
-    target.resize(clampExtent(static_cast<long long>(base.width()) + exponent.width()),
-                  clampExtent(static_cast<long long>(base.height()) + exponent.height()));
-    target.blit(0, exponent.height(), base);
+    target.resizeTakingCells(clampExtent(static_cast<long long>(base.width()) + exponent.width()),
+                             clampExtent(static_cast<long long>(base.height()) + exponent.height()),
+                             base, exponent.height());
     target.blit(base.width(), 0, exponent);
 }
 
@@ -187,8 +244,14 @@ void renderFraction(Exp* node, Canvas& target) {
     layoutOperand(node, operands.second, denominator, false);
     int width = std::max(numerator.width(), denominator.width());
     long long denominatorRow = static_cast<long long>(numerator.height()) + 1;
-    target.resize(width, clampExtent(denominatorRow + denominator.height()));
-    target.blit(centre(width, numerator.width()), 0, numerator);
+    const int numeratorColumn = centre(width, numerator.width());
+    if (numeratorColumn == 0) {
+        target.resizeTakingCells(width, clampExtent(denominatorRow + denominator.height()),
+                                 numerator, 0);
+    } else {
+        target.resize(width, clampExtent(denominatorRow + denominator.height()));
+        target.blit(numeratorColumn, 0, numerator);
+    }
     target.blit(centre(width, denominator.width()), clampExtent(denominatorRow), denominator);
     target.drawLine(0, numerator.height(), 1, 0, width);
 }
@@ -198,6 +261,7 @@ void renderRoot(Exp* node, Canvas& target) {
         return;
     }
     Canvas radicand;
+    keepFrom(target, 1, radicand);
     layoutVar(node->argument, radicand, false);
     int width = clampExtent(static_cast<long long>(radicand.width()) + 1);
     int height = clampExtent(static_cast<long long>(radicand.height()) + 1);
@@ -214,6 +278,7 @@ void renderAbs(Exp* node, Canvas& target) {
         return;
     }
     Canvas inner;
+    keepFrom(target, 1, inner);
     layoutVar(node->argument, inner, false);
     int right = clampExtent(static_cast<long long>(inner.width()) + 1);
     target.resize(clampExtent(static_cast<long long>(inner.width()) + 2), inner.height());
@@ -225,10 +290,12 @@ void renderAbs(Exp* node, Canvas& target) {
 void renderLog(Exp* node, Canvas& target) {
     Operands operands = twoOperands(node);
     Canvas base;
+    keepFrom(target, 3, base);
     layoutOperand(node, operands.first, base, false);
-    Canvas operand;
-    layoutOperand(node, operands.second, operand, true);
     long long operandColumn = static_cast<long long>(base.width()) + 4;
+    Canvas operand;
+    keepFrom(target, operandColumn, operand);
+    layoutOperand(node, operands.second, operand, true);
     target.resize(clampExtent(operandColumn + operand.width()),
                   clampExtent(static_cast<long long>(base.height()) + operand.height()));
     target.putText(0, operand.height() - 1, "log");
