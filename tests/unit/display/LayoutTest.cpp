@@ -2,9 +2,12 @@
 
 #include "DisplayFixture.h"
 #include "base/Error.h"
+#include "base/Memory.h"
 #include "display/Renderers.h"
 
+#include <cstddef>
 #include <gtest/gtest.h>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -185,9 +188,22 @@ TEST_F(LayoutTest, TypeLabelOnTheMiddleRowWithOneTrailingBlank) {
 
 TEST_F(LayoutTest, KeptColumnsHoldTheStartOfTheWholePicture) {
     const char* lines[] = {
-        "a+b*c/d-e^(f+g)+2.5",          "sqrt(x+1/(y+22))+abs(x-y)*(x+y)",
-        "log(2,x+3)*der(x^2+sin(x),x)", "[1,2/3,[x,y^2],(a+b)/(c+d+e+f)]",
-        "f(x,y)+(x<y)+(a==b)",          "q<<about+x/(y/(z+1))",
+        "a+b*c/d-e^(f+g)+2.5",
+        "sqrt(x+1/(y+22))+abs(x-y)*(x+y)",
+        "log(2,x+3)*der(x^2+sin(x),x)",
+        "[1,2/3,[x,y^2],(a+b)/(c+d+e+f)]",
+        "f(x,y)+(x<y)+(a==b)",
+        "q<<about+x/(y/(z+1))",
+        // First parts that hand their cells on: taller or shorter than the rest, wider or
+        // narrower than the cut, under an exponent, a bar or a bracket.
+        "(a+b+c)/d+e^(f/g)+h+i+j+k",
+        "a/b+c+d+e+f+g+h+i+j+k+l+m+n",
+        "x^(a+b)*(c/d)^2+(p+q)^(r/s)",
+        "[a/b+c,d,e^2,[f/g,h]]",
+        "(long+longer)/(x)+(y)/(tall+taller+tallest)",
+        // Parts that start past the cut.
+        "sin(a+b+c+d+e+f+g)+sqrt(a+b+c)+abs(a+b)",
+        "logarithm+log(base+base,x+y)+sqrt(long+longer)",
     };
     for (const char* line : lines) {
         Var* expression = lineExpression(line);
@@ -206,6 +222,63 @@ TEST_F(LayoutTest, KeptColumnsHoldTheStartOfTheWholePicture) {
                 EXPECT_EQ(cut.row(y), row.substr(0, static_cast<std::size_t>(kept)))
                     << line << " keeping " << kept << ", row " << y;
             }
+        }
+    }
+}
+
+// Whatever a picture keeps, the line's budget sees every grid whole: a line runs out of memory
+// at the same picture, under the same limit.
+TEST_F(LayoutTest, BudgetSeesTheSameGridsWhateverIsKept) {
+    // Names only, so that no drawing makes a hidden Var and every attempt takes the same.
+    const char* lines[] = {
+        "a+b*c/d-e^(f+g)+h",
+        "(a+b+c)/d+e^(f/g)+h+i+j+k+l+m+n+o+p+q+r+s+t+u+v+w",
+        "[a/b+c,d,e^n,[f/g,h],sqrt(i+j)+abs(k)]",
+        "x^(a+b)*(c/d)^n+(p+q)^(r/s)+log(u,v+w)",
+    };
+    // Whether the layout fits under the limit, and the bytes its picture keeps counted.
+    struct Attempt {
+        bool fits;
+        std::size_t held;
+    };
+    const auto attempt = [](Var* expression, int kept, std::size_t limit) {
+        const std::size_t saved = memory::lineLimit();
+        memory::setLineLimit(limit);
+        Attempt result{true, 0};
+        {
+            Canvas canvas;
+            canvas.keepColumns(kept);
+            const std::size_t before = memory::liveBytes();
+            memory::LineBudget budget;
+            try {
+                layoutVar(expression, canvas, true);
+                result.held = memory::liveBytes() - before;
+            } catch (const std::bad_alloc&) {
+                result.fits = false;
+            }
+        }
+        memory::setLineLimit(saved);
+        return result;
+    };
+    for (const char* line : lines) {
+        Var* expression = lineExpression(line);
+        // The least limit it fits under, keeping every column.
+        std::size_t low = 0;
+        std::size_t high = std::size_t{1} << 20;
+        // The first drawing may fill pools that later ones take from.
+        ASSERT_TRUE(attempt(expression, 0x7fffffff, high).fits) << line;
+        while (low + 1 < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            (attempt(expression, 0x7fffffff, middle).fits ? high : low) = middle;
+        }
+        ASSERT_GT(high, 1u) << line;
+        const std::size_t held = attempt(expression, 0x7fffffff, high).held;
+        for (int kept : {0, 1, 6, 25, displayWidthLimit}) {
+            SCOPED_TRACE(testing::Message() << line << " keeping " << kept);
+            const Attempt least = attempt(expression, kept, high);
+            EXPECT_TRUE(least.fits);
+            EXPECT_EQ(least.held, held);
+            EXPECT_FALSE(attempt(expression, kept, low).fits);
         }
     }
 }
