@@ -7,7 +7,7 @@
 #include "rewrite/ConstantParts.h"
 #include "rewrite/Rule.h"
 #include "rewrite/Simplify.h"
-#include "rewrite/VarStates.h"
+#include "rewrite/VarMap.h"
 #include "values/Arguments.h"
 #include "values/Container.h"
 #include "values/Exp.h"
@@ -65,7 +65,7 @@ bool holds(Var* v, Var* x) {
         return v == x;
     }
     std::vector<Var*> pending{v};
-    VarStates seen;
+    VarSet seen;
     while (!pending.empty()) {
         pollInterrupt();
         Var* current = pending.back();
@@ -73,7 +73,8 @@ bool holds(Var* v, Var* x) {
         if (current == x) {
             return true;
         }
-        if (current == nullptr || current->isNamed() || !current->value || !seen.insert(current)) {
+        if (current == nullptr || current->isNamed() || !current->value ||
+            !seen.insert(current, true).second) {
             continue;
         }
         Value* value = current->value.get();
