@@ -7,6 +7,7 @@
 #include "rewrite/ConstantParts.h"
 #include "rewrite/Rule.h"
 #include "rewrite/Simplify.h"
+#include "rewrite/TreeParts.h"
 #include "rewrite/VarMap.h"
 #include "values/Arguments.h"
 #include "values/Container.h"
@@ -73,17 +74,10 @@ bool holds(Var* v, Var* x) {
         if (current == x) {
             return true;
         }
-        if (current == nullptr || current->isNamed() || !current->value ||
-            !seen.insert(current, true).second) {
+        if (!isEntered(current) || !seen.insert(current, true).second) {
             continue;
         }
-        Value* value = current->value.get();
-        if (auto* node = dynCast<Exp>(value)) {
-            pending.push_back(node->argument);
-        } else if (isContainer(value)) {
-            const std::vector<Var*>& items = static_cast<Container*>(value)->items;
-            pending.insert(pending.end(), items.begin(), items.end());
-        }
+        pushParts(current, pending);
     }
     return false;
 }

@@ -173,6 +173,13 @@ private:
     Var* visit(Var* n);
     void findAbsorbed();
     void keepAside(Var* n, List* terms, Pieces&& pieces);
+    // n was flattened in place: its list is its flattened terms.
+    void keepWholeAside(Var* n, List* terms) {
+        Pieces whole;
+        whole.whole = terms;
+        whole.size = terms->items.size();
+        keepAside(n, terms, std::move(whole));
+    }
     Pending* pendingOf(Var* item) {
         if (pendingCount_ == 0 || item->isNamed()) {
             return nullptr;
@@ -222,10 +229,7 @@ Var* FlattenWalk::visit(Var* n) {
     if (!holdsPending) {
         flattenNode(n, nullptr);
         if (absorbed) {
-            Pieces whole;
-            whole.whole = terms;
-            whole.size = terms->items.size();
-            keepAside(n, terms, std::move(whole));
+            keepWholeAside(n, terms);
         }
         return n;
     }
@@ -304,10 +308,7 @@ Var* FlattenWalk::visit(Var* n) {
         }
         flattenNode(n, nullptr);
         if (absorbed) {
-            Pieces whole;
-            whole.whole = terms;
-            whole.size = terms->items.size();
-            keepAside(n, terms, std::move(whole));
+            keepWholeAside(n, terms);
         }
         return n;
     }

@@ -8,7 +8,7 @@
 
 namespace velmora {
 
-// What grouping and its flattening walk both look at in a tree.
+// The unnamed parts of a tree, as the rewriting walks look into them.
 
 inline constexpr int kRewriteWalk = postOrder | skipNamed;
 
@@ -20,6 +20,7 @@ inline List* unnamedList(Var* v) {
     return v != nullptr && !v->isNamed() ? dynCast<List>(v->value.get()) : nullptr;
 }
 
+// The parts v holds, pushed for a walk with a stack of its own (trees nest deeply).
 inline void pushParts(Var* v, std::vector<Var*>& pending) {
     Value* value = v->value.get();
     if (auto* node = dynCast<Exp>(value)) {
@@ -30,6 +31,7 @@ inline void pushParts(Var* v, std::vector<Var*>& pending) {
     }
 }
 
+// A named Var is a symbol, not a part to look into.
 inline bool isEntered(Var* v) {
     return v != nullptr && !v->isNamed() && v->value;
 }
