@@ -38,7 +38,10 @@ endif()
 
 if(VELMORA_STATIC_LINKED)
     message(STATUS "Linking: static")
-    set_target_properties(velmora_core velmora PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    # -fPIE rather than CMake's position-independent property, which gives the library -fPIC:
+    # calls and thread-local reads through tables, a tenth more instructions.
+    target_compile_options(velmora_core PRIVATE -fPIE)
+    target_compile_options(velmora PRIVATE -fPIE)
     target_link_options(velmora PRIVATE -static-pie)
     if(VELMORA_HAVE_READLINE)
         # Readline asks the user database only for a home directory when HOME is unset and for
