@@ -2,13 +2,15 @@
 # shared C and maths libraries and resolving their symbols cost more than all of Velmora's own
 # start-up. Where the system's archives are there and a program links with them, the program
 # is linked statically; elsewhere the C++ library alone is linked in, as before. The sanitizer
-# and fuzz builds stay dynamic, as their runtimes need.
+# and fuzz builds stay dynamic, as their runtimes need. The static program is position
+# independent, so its image is still loaded at a random address.
 option(VELMORA_STATIC "Link the program statically where the system's archives allow it" ON)
 
 set(VELMORA_STATIC_LINKED OFF)
 if(VELMORA_STATIC AND NOT VELMORA_SANITIZERS AND NOT VELMORA_FUZZ)
     include(CheckCXXSourceCompiles)
-    set(CMAKE_REQUIRED_LINK_OPTIONS -static)
+    set(CMAKE_REQUIRED_FLAGS -fPIE)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
     set(CMAKE_REQUIRED_LIBRARIES Threads::Threads)
     set(VELMORA_STATIC_PROBE_CALL "")
     if(VELMORA_HAVE_READLINE)
@@ -28,6 +30,7 @@ if(VELMORA_STATIC AND NOT VELMORA_SANITIZERS AND NOT VELMORA_FUZZ)
             pthread_sigmask(SIG_BLOCK, &none, nullptr);
             std::printf(\"%s %f\", std::setlocale(LC_CTYPE, \"\"), std::sin(argc));
         }" VELMORA_STATIC_LINK_WORKS)
+    unset(CMAKE_REQUIRED_FLAGS)
     unset(CMAKE_REQUIRED_LINK_OPTIONS)
     unset(CMAKE_REQUIRED_LIBRARIES)
     set(VELMORA_STATIC_LINKED ${VELMORA_STATIC_LINK_WORKS})
@@ -35,7 +38,11 @@ endif()
 
 if(VELMORA_STATIC_LINKED)
     message(STATUS "Linking: static")
-    target_link_options(velmora PRIVATE -static)
+    # -fPIE rather than CMake's position-independent property, which gives the library -fPIC:
+    # calls and thread-local reads through tables, a tenth more instructions.
+    target_compile_options(velmora_core PRIVATE -fPIE)
+    target_compile_options(velmora PRIVATE -fPIE)
+    target_link_options(velmora PRIVATE -static-pie)
     if(VELMORA_HAVE_READLINE)
         # Readline asks the user database only for a home directory when HOME is unset and for
         # a "~name" path; a static program cannot load the database's modules safely, so those

@@ -23,8 +23,9 @@ bool ConstantParts::isConstant(Var* root) {
     if (holdsName(root)) {
         return false;
     }
-    if (const std::int32_t state = states_.find(root); state == kReaches || state == kConstant) {
-        return state == kConstant;
+    if (const std::int32_t* state = states_.find(root);
+        state != nullptr && (*state == kReaches || *state == kConstant)) {
+        return *state == kConstant;
     }
     // This search's parts are entered by their place in parts_, and given their answer at
     // the end; edges_ holds (part, parent) for every way in.
@@ -39,7 +40,7 @@ bool ConstantParts::isConstant(Var* root) {
             named_.push_back(parent);
             return;
         }
-        std::int32_t& state = states_.slot(child);
+        std::int32_t& state = *states_.insert(child, kUnknown).first;
         if (state == kReaches) {
             named_.push_back(parent);
             return;
@@ -55,7 +56,7 @@ bool ConstantParts::isConstant(Var* root) {
         }
         edges_.emplace_back(static_cast<std::size_t>(state), parent);
     };
-    states_.slot(root) = 0;
+    *states_.insert(root, kUnknown).first = 0;
     parts_.push_back(root);
     for (std::size_t i = 0; i < parts_.size(); ++i) {
         pollInterrupt();
@@ -94,7 +95,7 @@ bool ConstantParts::isConstant(Var* root) {
                       parents_.begin() + static_cast<std::ptrdiff_t>(firstParent_[i + 1]));
     }
     for (std::size_t i = 0; i < parts_.size(); ++i) {
-        states_.slot(parts_[i]) = reaches_[i] ? kReaches : kConstant;
+        *states_.insert(parts_[i], kUnknown).first = reaches_[i] ? kReaches : kConstant;
     }
     return !reaches_[0];
 }

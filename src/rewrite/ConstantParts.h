@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rewrite/VarStates.h"
+#include "rewrite/VarMap.h"
 #include "values/Forward.h"
 
 #include <cstddef>
@@ -22,11 +22,12 @@ public:
     bool isConstant(Var* root);
 
 private:
-    static constexpr std::int32_t kUnknown = VarStates::kUnset;
+    static constexpr std::int32_t kUnknown = -1;
     static constexpr std::int32_t kReaches = -2;
     static constexpr std::int32_t kConstant = -3;
 
-    VarStates states_;
+    // A part's place in parts_ while a search runs, then kReaches or kConstant.
+    VarMap<std::int32_t> states_;
     // The running search's scratch, kept for the next.
     std::vector<Var*> parts_;
     std::vector<std::pair<std::size_t, std::size_t>> edges_;

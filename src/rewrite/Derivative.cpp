@@ -7,7 +7,8 @@
 #include "rewrite/ConstantParts.h"
 #include "rewrite/Rule.h"
 #include "rewrite/Simplify.h"
-#include "rewrite/VarStates.h"
+#include "rewrite/TreeParts.h"
+#include "rewrite/VarMap.h"
 #include "values/Arguments.h"
 #include "values/Container.h"
 #include "values/Exp.h"
@@ -65,7 +66,7 @@ bool holds(Var* v, Var* x) {
         return v == x;
     }
     std::vector<Var*> pending{v};
-    VarStates seen;
+    VarSet seen;
     while (!pending.empty()) {
         pollInterrupt();
         Var* current = pending.back();
@@ -73,16 +74,10 @@ bool holds(Var* v, Var* x) {
         if (current == x) {
             return true;
         }
-        if (current == nullptr || current->isNamed() || !current->value || !seen.insert(current)) {
+        if (!isEntered(current) || !seen.insert(current, true).second) {
             continue;
         }
-        Value* value = current->value.get();
-        if (auto* node = dynCast<Exp>(value)) {
-            pending.push_back(node->argument);
-        } else if (isContainer(value)) {
-            const std::vector<Var*>& items = static_cast<Container*>(value)->items;
-            pending.insert(pending.end(), items.begin(), items.end());
-        }
+        pushParts(current, pending);
     }
     return false;
 }

@@ -20,11 +20,6 @@ Var* simp(Var* a, Var* source = nullptr);
 
 // Tree-walk steps (MapCallback).
 Var* eliminateMinus(Var* n, int mapFlags);
-Var* flattenTerms(Var* n, int mapFlags);
-// The flattening walk of group: the tree, and every poll, as a->map(flattenTerms, postOrder |
-// skipNamed) leaves them, in time and memory linear in a chain of sums. Parts of the tree
-// reached from source, or from anything else, are reached as that walk leaves them.
-Var* flattenAll(Var* a, Var* source = nullptr);
 Var* simpStep(Var* n, int mapFlags);
 Var* negateTerm(Var* t);
 Var* applySimpRule(Var* n);

@@ -3,6 +3,7 @@
 #include "RewriteSupport.h"
 #include "base/Interrupt.h"
 #include "compiler/FunctionRegistry.h"
+#include "rewrite/Flatten.h"
 #include "rewrite/Rule.h"
 #include "shell/ErrorLog.h"
 #include "values/Container.h"
