@@ -126,8 +126,9 @@ chunks() { # first-line name terms... -> lines "name=first+t+t", then "name=(eva
     echo exit
 } >der-poly.vm
 # ginsh: the same chunks, each a sum of the last and the new terms.
-sed -e 's/(eval(\([a-z]\)))/\1/; s/$/;/' -e 's/^t<<simp(eval(s));$/t=s;/' \
-    -e 's/^d<<der(eval(p),x);$/d=diff(p,x);/' -e 's/^exit;$/quit;/' simp-sum.vm >simp-sum.gi
+# The last line first: the chunks' rule would turn its "(eval(s))" into a syntax error.
+sed -e 's/^t<<simp(eval(s))$/t=s/; s/(eval(\([a-z]\)))/\1/; s/$/;/' \
+    -e 's/^exit;$/quit;/' simp-sum.vm >simp-sum.gi
 sed -e 's/(eval(\([a-z]\)))/\1/; s/$/;/' -e 's/^d<<der(eval(p),x);$/d=diff(p,x);/' \
     -e 's/^exit;$/quit;/' der-poly.vm >der-poly.gi
 # One timed run of a command line (words) on an input file; prints seconds.
