@@ -135,13 +135,6 @@ void Canvas::release() {
     height_ = 0;
 }
 
-void Canvas::keepColumns(int columns) {
-    counted_.clear();
-    width_ = 0;
-    height_ = 0;
-    keep_ = std::max(columns, 0);
-}
-
 void Canvas::resize(int width, int height) {
     const int newWidth = std::max(width, 0);
     const int newHeight = std::max(height, 0);
@@ -155,7 +148,7 @@ void Canvas::resize(int width, int height) {
     }
 }
 
-void Canvas::resizeTakingCells(int width, int height, Canvas& source, int row) {
+void Canvas::resizeMovingCells(int width, int height, Canvas& source, int row) {
     const int newWidth = std::max(width, 0);
     const int newHeight = std::max(height, 0);
     const auto newVisible = static_cast<std::size_t>(std::min(newWidth, keep_));
@@ -184,17 +177,9 @@ void Canvas::resizeTakingCells(int width, int height, Canvas& source, int row) {
             (firstRow + static_cast<std::size_t>(source.height_)) * newVisible;
         std::memset(grid + filled, ' ', cells - filled);
     }
-    if (cells_ != nullptr) {
-        freeCells();
-    }
-    cells_ = grid;
-    held_ = source.held_;
+    takeCellsOf(source);
     width_ = newWidth;
     height_ = newHeight;
-    // Without cells the source shows no columns, so nothing can reach the cells it gave up.
-    source.cells_ = nullptr;
-    source.held_ = 0;
-    source.keep_ = 0;
 }
 
 void Canvas::reshape(int width, int height) {

@@ -88,7 +88,12 @@ public:
 
     void release();
     // Empty again, keeping at most `columns` columns of every picture drawn on it from now on.
-    void keepColumns(int columns);
+    void keepColumns(int columns) {
+        counted_.clear();
+        width_ = 0;
+        height_ = 0;
+        keep_ = std::max(columns, 0);
+    }
     int keptColumns() const { return keep_; }
     // Empty again, keeping its storage for the next picture unless that is above keptBytes.
     void clear(std::size_t keptBytes);
@@ -98,7 +103,22 @@ public:
     // taking the source's cells where they suffice: a picture nested at the start of its
     // parent's rows is not copied again at every level. The source keeps its size and what is
     // counted for it, but no cells: it is left to be destroyed or released.
-    void resizeTakingCells(int width, int height, Canvas& source, int row);
+    void resizeTakingCells(int width, int height, Canvas& source, int row) {
+        // The common case inline: a nested picture as high as its parent and wider than the
+        // kept columns, whose cells serve as they are.
+        const int newWidth = std::max(width, 0);
+        if (row == 0 && height == source.height_ && source.cells_ != nullptr &&
+            std::min(newWidth, keep_) == source.visible() && &source != this &&
+            source.held_ >= static_cast<std::size_t>(source.visible()) *
+                                static_cast<std::size_t>(source.height_)) {
+            counted_.assign(static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(height));
+            takeCellsOf(source);
+            width_ = newWidth;
+            height_ = height;
+            return;
+        }
+        resizeMovingCells(width, height, source, row);
+    }
     // Keeps the content at the top left: grows with spaces, shrinks by cropping.
     void reshape(int width, int height);
     // One row holding the text; an empty text gives width 0 and height 1.
@@ -151,6 +171,19 @@ private:
     int visible() const { return std::min(width_, keep_); }
 
     void putVisibleText(int col, int row, std::string_view text);
+    void resizeMovingCells(int width, int height, Canvas& source, int row);
+    // The source's cells become this canvas's; the source is left showing no columns, so
+    // nothing can reach the cells it gave up.
+    void takeCellsOf(Canvas& source) {
+        if (cells_ != nullptr) {
+            freeCells();
+        }
+        cells_ = source.cells_;
+        held_ = source.held_;
+        source.cells_ = nullptr;
+        source.held_ = 0;
+        source.keep_ = 0;
+    }
     void blitVisible(int col, int row, const Canvas& source);
     // Room for the kept columns of a grid of the given size, the old cells gone.
     void holdCells(int width, int height);

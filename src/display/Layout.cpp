@@ -57,12 +57,7 @@ void RendererRegistry::registerRenderer(Renderer renderer, const char* name) {
     }
 }
 
-Renderer RendererRegistry::findRenderer(std::string_view name) const {
-    if (name.size() == 1) {
-        if (Renderer renderer = oneByteNames_[static_cast<unsigned char>(name[0])]) {
-            return renderer;
-        }
-    }
+Renderer RendererRegistry::findLonger(std::string_view name) const {
     for (const FirstMatch& match : firstMatches_[std::min(name.size(), kLengths - 1)]) {
         if (std::string_view(match.name) == name) {
             return match.renderer;

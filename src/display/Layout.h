@@ -30,7 +30,14 @@ public:
     static RendererRegistry& instance();
 
     void registerRenderer(Renderer renderer, const char* name);
-    Renderer findRenderer(std::string_view name) const;
+    Renderer findRenderer(std::string_view name) const {
+        if (name.size() == 1) {
+            if (Renderer renderer = oneByteNames_[static_cast<unsigned char>(name[0])]) {
+                return renderer;
+            }
+        }
+        return findLonger(name);
+    }
     void setDefault(Renderer renderer) { defaultRenderer_ = renderer; }
     void clear() {
         entries_.clear();
@@ -42,6 +49,8 @@ public:
     const std::vector<RendererEntry>& entries() const { return entries_; }
 
 private:
+    Renderer findLonger(std::string_view name) const;
+
     struct FirstMatch {
         std::string name;
         Renderer renderer;
