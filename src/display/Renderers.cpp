@@ -134,6 +134,41 @@ void renderMinus(Exp* node, Canvas& target) {
 
 namespace {
 
+void layoutChain(Exp* node, List* list, Canvas& target);
+
+// The chain node of two or more operands that layoutVar would hand the operand to, when it
+// needs no brackets inside the parent: a sum built term by term nests thousands deep in its
+// first operands, which are then laid out one call per level.
+Exp* nestedChain(Exp* parent, Var* operand) {
+    if (operand->isNamed() || !operand->value || std::string_view(operand->name.str()) == "about") {
+        return nullptr;
+    }
+    auto* child = dynCast<Exp>(operand->value.get());
+    if (child == nullptr || child->function == nullptr || child->argument == nullptr ||
+        parent->function->precedence > child->function->precedence) {
+        return nullptr;
+    }
+    auto* list = dynCast<List>(child->argument->value.get());
+    if (list == nullptr || list->count() < 2 ||
+        findRenderer(child->function->name.str()) != renderChain) {
+        return nullptr;
+    }
+    return child;
+}
+
+// The first operand, as layoutOperand draws it.
+void layoutFirstOperand(Exp* node, Var* operand, Canvas& part) {
+    Exp* child = nestedChain(node, operand);
+    if (child == nullptr) {
+        layoutOperand(node, operand, part, true);
+        return;
+    }
+    // What layoutVar would stand for it.
+    DepthGuard guard;
+    KeptColumnsScope kept(part);
+    layoutChain(child, cast<List>(child->argument->value.get()), part);
+}
+
 // The operands of the list, one per canvas of `parts`, and the target assembled from them.
 void assembleChain(Exp* node, List* list, Canvas* parts, Canvas& target) {
     const auto count = static_cast<std::size_t>(list->count());
@@ -145,11 +180,13 @@ void assembleChain(Exp* node, List* list, Canvas* parts, Canvas& target) {
     int height = 0;
     for (std::size_t i = 0; i < count; ++i) {
         Canvas& part = parts[i];
-        if (i > 0) {
+        if (i == 0) {
+            layoutFirstOperand(node, list->at(0), part);
+        } else {
             width += 3;
             keepFrom(target, width, part);
+            layoutOperand(node, list->at(static_cast<long long>(i)), part, true);
         }
-        layoutOperand(node, list->at(static_cast<long long>(i)), part, true);
         width += part.width();
         height = std::max(height, part.height());
     }
@@ -164,6 +201,18 @@ void assembleChain(Exp* node, List* list, Canvas* parts, Canvas& target) {
         target.blit(clampExtent(x), centre(height, part.height()), part);
         x += part.width();
     }
+}
+
+// The chain of any number of operands but one.
+void layoutChain(Exp* node, List* list, Canvas& target) {
+    // A big formula is mostly nodes of two operands, which need no list of canvases.
+    if (list->count() == 2) {
+        Canvas pair[2];
+        assembleChain(node, list, pair, target);
+        return;
+    }
+    CanvasList parts(static_cast<std::size_t>(list->count()));
+    assembleChain(node, list, parts.data(), target);
 }
 
 } // namespace
@@ -181,14 +230,7 @@ void renderChain(Exp* node, Canvas& target) {
         layoutVar(node->argument, target, false);
         return;
     }
-    // A big formula is mostly nodes of two operands, which need no list of canvases.
-    if (list->count() == 2) {
-        Canvas pair[2];
-        assembleChain(node, list, pair, target);
-        return;
-    }
-    CanvasList parts(static_cast<std::size_t>(list->count()));
-    assembleChain(node, list, parts.data(), target);
+    layoutChain(node, list, target);
 }
 
 namespace {

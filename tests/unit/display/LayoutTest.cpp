@@ -4,6 +4,7 @@
 #include "base/Error.h"
 #include "base/Memory.h"
 #include "display/Renderers.h"
+#include "values/DepthGuard.h"
 
 #include <cstddef>
 #include <gtest/gtest.h>
@@ -119,6 +120,34 @@ TEST_F(LayoutTest, DeepNestingIsAnErrorNotACrash) {
     }
     Canvas canvas;
     EXPECT_THROW(layoutVar(deep, canvas, true), Error);
+}
+
+// A sum built term by term nests in its first operands; however its levels are drawn, each
+// stands one depth guard, as the levels of any other operator do.
+TEST_F(LayoutTest, NestedChainsMeetTheDepthLimitWhereOtherOperatorsDo) {
+    DepthGuard::setLevelLimit(150);
+    const auto deepestDrawn = [](const char* name) {
+        Var* x = symbol("x");
+        Var* nested = x;
+        for (int depth = 1; depth < 300; ++depth) {
+            nested = node(name, listOf({nested, x}));
+            try {
+                Canvas canvas;
+                layoutVar(nested, canvas, true);
+            } catch (const Error&) {
+                return depth - 1;
+            }
+        }
+        return 300;
+    };
+    const int sum = deepestDrawn("+");
+    const int product = deepestDrawn("*");
+    const int assignment = deepestDrawn("=");
+    // The default limit.
+    DepthGuard::setLevelLimit(25000);
+    EXPECT_LT(sum, 300);
+    EXPECT_EQ(sum, assignment);
+    EXPECT_EQ(product, assignment);
 }
 
 TEST_F(LayoutTest, RegistryOrderAndLookup) {
