@@ -166,6 +166,38 @@ void uncountBlock(std::size_t size) noexcept {
                    std::memory_order_relaxed);
 }
 
+void* takeUncounted(std::size_t& bytes) {
+    const std::size_t sizeClass = classOf(bytes, 0);
+    if (sizeClass < kClasses) {
+        bytes = (sizeClass + 1) * kClassStep;
+        if (FreeBlock* kept = freeLists.head[sizeClass]) {
+            freeLists.head[sizeClass] = kept->next;
+            --freeLists.count[sizeClass];
+            return kept;
+        }
+    }
+    void* block = std::malloc(bytes);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return block;
+}
+
+void giveUncounted(void* block, std::size_t bytes) noexcept {
+    if (block == nullptr) {
+        return;
+    }
+    // Blocks of a class hold the whole class size, so they serve operator new as well.
+    const std::size_t sizeClass = classOf(bytes, 0);
+    if (sizeClass < kClasses &&
+        freeLists.count[sizeClass] < kKeptBytesPerClass / ((sizeClass + 1) * kClassStep)) {
+        freeLists.head[sizeClass] = new (block) FreeBlock{freeLists.head[sizeClass]};
+        ++freeLists.count[sizeClass];
+        return;
+    }
+    std::free(block);
+}
+
 std::size_t liveBytes() {
     return live.load(std::memory_order_relaxed);
 }

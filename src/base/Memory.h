@@ -18,6 +18,12 @@ std::size_t liveBytes();
 void countBlock(std::size_t size);
 void uncountBlock(std::size_t size) noexcept;
 
+// A block of at least `bytes` (more than 0) that the budget does not see, for storage it counts
+// through countBlock instead; `bytes` becomes what the block holds. Freed small blocks wait for
+// the next one in the same lists as those of operator new.
+void* takeUncounted(std::size_t& bytes);
+void giveUncounted(void* block, std::size_t bytes) noexcept;
+
 // The least limit a line can work under: the pictures of ordinary lines fit in it.
 inline constexpr std::size_t kLeastLineLimit = std::size_t{64} << 10;
 

@@ -3,77 +3,20 @@
 #include "base/Memory.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <utility>
 
 namespace velmora {
 
 namespace {
 
-// The kept cells of pictures come and go by the thousand while a deep formula is drawn, most of
-// them a row or two of a few dozen cells: a freed block of a size class waits in its thread's
-// list for the next one. Sanitizer builds leave every block to the heap, which checks them.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepFreedCells = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kKeepFreedCells = false;
-#else
-constexpr bool kKeepFreedCells = true;
-#endif
-#else
-constexpr bool kKeepFreedCells = true;
-#endif
-
-constexpr std::size_t kCellClassStep = 32;
-constexpr std::size_t kCellClasses = 8;
-constexpr unsigned kKeptPerClass = 256;
-
-struct FreeCells {
-    FreeCells* next;
-};
-
-struct CellLists {
-    FreeCells* head[kCellClasses];
-    unsigned count[kCellClasses];
-};
-
-// Plain data, so its threads reach it without a guard, also while they end.
-thread_local CellLists cellLists{};
-
-// A block of at least `cells` (more than 0) cells; `cells` becomes what it holds.
+// Blocks of kept cells: the budget counts the whole grid instead (CountedCells).
 char* takeCells(std::size_t& cells) {
-    if (kKeepFreedCells && cells <= kCellClassStep * kCellClasses) {
-        const std::size_t sizeClass = (cells - 1) / kCellClassStep;
-        cells = (sizeClass + 1) * kCellClassStep;
-        if (FreeCells* kept = cellLists.head[sizeClass]) {
-            cellLists.head[sizeClass] = kept->next;
-            --cellLists.count[sizeClass];
-            return reinterpret_cast<char*>(kept);
-        }
-    }
-    void* block = std::malloc(cells);
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    return static_cast<char*>(block);
+    return static_cast<char*>(memory::takeUncounted(cells));
 }
 
 void giveCells(char* block, std::size_t cells) noexcept {
-    if (block == nullptr) {
-        return;
-    }
-    if (kKeepFreedCells && cells <= kCellClassStep * kCellClasses) {
-        const std::size_t sizeClass = (cells - 1) / kCellClassStep;
-        if (cellLists.count[sizeClass] < kKeptPerClass) {
-            cellLists.head[sizeClass] = new (block) FreeCells{cellLists.head[sizeClass]};
-            ++cellLists.count[sizeClass];
-            return;
-        }
-    }
-    std::free(block);
+    memory::giveUncounted(block, cells);
 }
 
 // The capacity that a string growing from `old` to `size` takes.

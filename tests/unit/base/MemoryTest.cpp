@@ -1,5 +1,6 @@
 #include "base/Memory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -132,6 +133,26 @@ TEST(MemoryTest, ACountedBlockCountsAsTheBlockAllocated) {
         uncountBlock(std::size_t{600} << 10);
     }
     setLineLimit(saved);
+}
+
+// An uncounted block holds at least what was asked, is writable to its end, and neither taking
+// nor giving it, nor reusing it for operator new afterwards, moves the count off what it counts.
+TEST(MemoryTest, AnUncountedBlockIsNotCounted) {
+    for (std::size_t size : {1, 16, 17, 100, 255, 256, 257, 4096}) {
+        SCOPED_TRACE(size);
+        const std::size_t before = liveBytes();
+        std::size_t held = size;
+        auto* block = static_cast<char*>(takeUncounted(held));
+        EXPECT_GE(held, size);
+        std::fill(block, block + held, 'x');
+        EXPECT_EQ(liveBytes(), before);
+        giveUncounted(block, held);
+        EXPECT_EQ(liveBytes(), before);
+        void* counted = ::operator new(size);
+        EXPECT_GT(liveBytes(), before);
+        ::operator delete(counted, size);
+        EXPECT_EQ(liveBytes(), before);
+    }
 }
 
 } // namespace
