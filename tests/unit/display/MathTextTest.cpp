@@ -65,7 +65,9 @@ TEST_F(MathTextTest, InfixTextOfValues) {
         {"f=a/(b/c)", "a / (b / c)"},
         {"f=(a/b)/c", "a / b / c"},
         {"f=a^(b^c)", "a^(b^c)"},
-        {"f=(a^b)^c", "a^b^c"},
+        // Other readers group a^b^c from the right: a power of a power is bracketed.
+        {"f=(a^b)^c", "(a^b)^c"},
+        {"f=a^b^c", "(a^b)^c"},
         {"f=a-(b-c)", "a - (b - c)"},
         {"f=(a+b)*c", "(a + b) * c"},
         {"f=a+b*c", "a + b * c"},
@@ -73,6 +75,14 @@ TEST_F(MathTextTest, InfixTextOfValues) {
         {"f=a*(-b)", "a * (-b)"},
         {"f=a-(-b)", "a - (-b)"},
         {"f=a+(-b)", "a - b"},
+        // A whole negation may stand outside a product or a quotient; a sum that starts with
+        // one may not.
+        {"f=(-a)*b", "-a * b"},
+        {"f=(-a)/b", "-a / b"},
+        {"f=(-a+b)/c", "(-a + b) / c"},
+        {"f=(-a+b)*c", "(-a + b) * c"},
+        {"f=x+(-a)*b", "x - a * b"},
+        {"f=x+(-a+b)*c", "x + (-a + b) * c"},
         {"f=x^(-2)", "x^(-2)"},
         {"f=sin(x)^2", "sin(x)^2"},
         {"f=log(x, 2)", "log(x, 2)"},
@@ -94,7 +104,7 @@ TEST_F(MathTextTest, InfixTextOfValues) {
     }
 }
 
-TEST_F(MathTextTest, ChosenDigitsRoundEveryNumber) {
+TEST_F(MathTextTest, ChosenDigitsRoundValuesAndTheFractionsOfFormulas) {
     struct Row {
         int digits;
         const char* line;
@@ -106,6 +116,14 @@ TEST_F(MathTextTest, ChosenDigitsRoundEveryNumber) {
         {3, "f=0.123456*x", "0.123 * x"},
         {5, "2000/3", "666.67"},
         {2, "f=x+2/3", "x + 2 / 3"},
+        // A whole number of a formula is part of what the formula is; a value is rounded.
+        {1, "f=x^12", "x^12"},
+        {1, "f=log(16, x)", "log(16, x)"},
+        {1, "f=(0-3)^15", "(0 - 3)^15"},
+        {1, "f=2.567*x^12", "3 * x^12"},
+        {2, "f=123456789*x", "123456789 * x"},
+        {1, "12", "10"},
+        {1, "[1.2345, 12]", "[1, 10]"},
         // What is computed keeps its digits: conversions to text are not shown numbers.
         {3, "tostring(pi)", "3.141592"},
         {2, "frombase(10, 123)", "120"},
@@ -136,6 +154,12 @@ TEST_F(MathTextTest, LatexOfValues) {
         {"(1,2)", "\\left(1, 2\\right)"},
         {"tobase(16,255)", "\\text{FF}"},
         {"10^25", "1 \\cdot 10^{25}"},
+        {"f=asec(x)+acsc(x)",
+         "\\operatorname{arcsec}\\left(x\\right) + \\operatorname{arccsc}\\left(x\\right)"},
+        {"f=E^x", "e^{x}"},
+        {"f=(-a+b)*c", "\\left(-a + b\\right) \\cdot c"},
+        {"f=(-a)*b", "-a \\cdot b"},
+        {"f=(x^2)^3", "\\left(x^{2}\\right)^{3}"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
