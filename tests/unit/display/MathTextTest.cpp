@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,70 @@ TEST_F(MathTextTest, TextReadsBackAsTheSameValue) {
     for (const char* mode : {"radians", "degrees"}) {
         for (const char* point : {"1.7", "0.3", "2.9"}) {
             checkReadingBack(lines, mode, point);
+        }
+    }
+}
+
+// A formula over x, a, b and a few exact numbers, every operand bracketed, so that the tree
+// the compiler builds is the drawn one: negations, operands that bind as tightly as their
+// parent on either side, powers of powers.
+std::string randomFormula(std::mt19937& random, int depth) {
+    static const char* const leaves[] = {"x", "a", "b", "2", "3", "0.5"};
+    static const char* const operators[] = {"+", "-", "*", "/", "^"};
+    std::uniform_int_distribution<int> pick(0, 9);
+    const int choice = depth == 0 ? 0 : pick(random);
+    if (choice < 2) {
+        return leaves[std::uniform_int_distribution<std::size_t>(0, std::size(leaves) - 1)(random)];
+    }
+    if (choice < 4) {
+        return "(-(" + randomFormula(random, depth - 1) + "))";
+    }
+    const char* op = operators[std::uniform_int_distribution<std::size_t>(0, 4)(random)];
+    std::string left = randomFormula(random, depth - 1);
+    // A power's exponent stays small, so that most values are finite.
+    std::string right = std::string(op) == "^" ? randomFormula(random, std::min(depth - 1, 1))
+                                               : randomFormula(random, depth - 1);
+    return "(" + left + ")" + op + "(" + right + ")";
+}
+
+// The linear text (tostring) and the terse text of random formulas, compiled again, compute
+// what the formulas compute at three points.
+TEST_F(MathTextTest, TextsOfRandomFormulasReadBackAsTheSameValue) {
+    std::mt19937 random(29);
+    std::vector<std::string> formulas;
+    for (int i = 0; i < 1000; ++i) {
+        formulas.push_back(randomFormula(random, 4));
+    }
+    for (const char* point : {"1.7", "0.3", "2.9"}) {
+        resetSession();
+        evaluateLine(std::string("x=") + point);
+        evaluateLine("a=0.7");
+        evaluateLine("b=1.3");
+        for (const std::string& formula : formulas) {
+            SCOPED_TRACE(formula + " at x = " + point);
+            Value* value = nullptr;
+            double expected = 0;
+            try {
+                value = evaluateLine("f=" + formula);
+                expected = value->asReal()->number;
+            } catch (const Error&) {
+                continue;
+            }
+            if (!std::isfinite(expected)) {
+                continue;
+            }
+            Text linear;
+            value->toText(linear);
+            for (const std::string& text :
+                 {linear.str(), mathText(value->owner, MathNotation::infix)}) {
+                SCOPED_TRACE(text);
+                try {
+                    const double read = evaluateLine(text)->asReal()->number;
+                    EXPECT_TRUE(sameNumber(read, expected)) << read << " against " << expected;
+                } catch (const Error& err) {
+                    ADD_FAILURE() << "the text fails: " << err.message.str();
+                }
+            }
         }
     }
 }
