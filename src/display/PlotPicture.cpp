@@ -503,12 +503,22 @@ std::vector<std::string> plotRows(const Plot& plot) {
         }
     }
 
+    // Where a label starts: centred under its tick; the ends of the range, labelled where no
+    // round values fit, hang outwards from theirs.
+    bool endLabels = false;
+    auto labelStart = [&](const Tick& tick, bool first) {
+        const int column = gutter + 1 + cellColumn(tick.value);
+        const int length = static_cast<int>(tick.label.size());
+        const int start = !endLabels ? column - (length - 1) / 2
+                          : first    ? column - length + 1
+                                     : column;
+        return std::clamp(start, 0, std::max(rowWidth - length, 0));
+    };
     auto fits = [&](const std::vector<Tick>& ticks) {
         int end = -1;
         for (const Tick& tick : ticks) {
             const int length = static_cast<int>(tick.label.size());
-            const int start = std::clamp(gutter + 1 + cellColumn(tick.value) - (length - 1) / 2, 0,
-                                         std::max(rowWidth - length, 0));
+            const int start = labelStart(tick, &tick == &ticks.front());
             if (start <= end) {
                 return false;
             }
@@ -527,6 +537,7 @@ std::vector<std::string> plotRows(const Plot& plot) {
         }
     }
     if (xTicks.empty()) {
+        endLabels = true;
         xTicks = endTicks(plot.from, plot.to);
     }
 
@@ -586,7 +597,7 @@ std::vector<std::string> plotRows(const Plot& plot) {
         const int column = left + 1 + cellColumn(tick.value);
         bottom[static_cast<std::size_t>(column)].text = glyphs.bottomTick;
         const int length = static_cast<int>(tick.label.size());
-        const int start = std::clamp(column - (length - 1) / 2, 0, std::max(rowWidth - length, 0));
+        const int start = labelStart(tick, &tick == &xTicks.front());
         if (start > end) {
             putText(labels, start, tick.label);
             end = start + length;
