@@ -292,6 +292,10 @@ std::vector<Tick> chooseTicks(double lo, double hi, int most) {
         return {};
     }
     const double raw = halfSpan / most * 2;
+    // A step past the largest double has no multiples to label.
+    if (!std::isfinite(raw)) {
+        return {};
+    }
     int exponent = static_cast<int>(std::floor(std::log10(raw)));
     int factor = 10;
     for (int candidate : {1, 2, 5, 10}) {
