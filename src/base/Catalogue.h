@@ -24,6 +24,7 @@
     MESSAGE(WrongSetArgs, "Wrong ars for 'set'")                                                   \
     MESSAGE(UnknownUnit, "Unknown unit: ")                                                         \
     MESSAGE(IncompatibleUnits, "Incompatible units: ")                                             \
+    MESSAGE(BelowAbsoluteZero, "Below absolute zero: ")                                            \
     MESSAGE(NotADigit, "Not a digit in this base: ")                                               \
     MESSAGE(NumberTooLarge, "Number too large")                                                    \
     MESSAGE(OutOfMemory, "Out of memory")                                                          \

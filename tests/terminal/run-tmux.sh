@@ -126,6 +126,18 @@ else
     echo "note: built without line editing; history not tested"
 fi
 
+# At a terminal "help" says where to learn more, after the hint that piped output has alone.
+type_line 'help'
+wait_until "the help" has_line "Either enter in an equation to evaluate, or type 'exit' to quit"
+if [ "$editing" = ON ]; then
+    more="See 'man velmora' for the manual and 'velmora --help' for the options; Tab completes names."
+else
+    more="See 'man velmora' for the manual and 'velmora --help' for the options."
+fi
+wait_until "where to learn more" has_line "$more"
+line_before "$more" "Either enter in an equation to evaluate, or type 'exit' to quit" <<<"$shot" ||
+    fail "the line on where to learn more does not follow the hint"
+
 # 299 blanks and a 7: the 7 is read as a line of its own, after a new prompt.
 type_line "$(printf '%299s7' '')"
 wait_until "the rest of the long line" has_line ">   7  [exp]"
