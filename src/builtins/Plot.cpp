@@ -159,7 +159,8 @@ bool runsAway(CurveSampler& sampler, double t, double step, double lo, double hi
     for (int round = 0; round < kProbeRounds; ++round) {
         const double from = std::max(lo, best - step);
         const double to = std::min(hi, best + step);
-        const double spacing = (to - from) / (kProbePoints + 1);
+        // Halves, so that no span of finite values overflows.
+        const double spacing = (to / 2 - from / 2) / (kProbePoints + 1) * 2;
         if (!(spacing > 0)) {
             break;
         }
@@ -211,7 +212,7 @@ void markRunaways(PlotCurve& curve, CurveSampler& sampler, double from, double t
         const double v = y[static_cast<std::size_t>(i)];
         return v > above ? v - above : v < below ? v - below : 0.0;
     };
-    const double step = (to / 2 - from / 2) * 2 / (samples - 1);
+    const double step = (to / 2 - from / 2) / (samples - 1) * 2;
     int probes = 0;
     for (int i = 0; i < samples; ++i) {
         const double b = beyond(i);
