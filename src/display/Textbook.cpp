@@ -121,7 +121,8 @@ Exp* drawnNode(Var* operand) {
     return nullptr;
 }
 
-enum class Role { left, right, base };
+// A chain's right operand of its own binding gives the same value however grouped.
+enum class Role { left, right, chained, base };
 
 // Operands bind as the compiler groups them: every operator takes its left operand first, so
 // one that binds as tightly as its operator is bracketed on the right only, and a power's base
@@ -143,7 +144,10 @@ bool needsParens(const Exp* parent, Var* operand, Role role) {
     }
     const int outer = parent->function->precedence;
     const int inner = node->function->precedence;
-    return role == Role::left ? outer > inner : outer >= inner;
+    if (role == Role::left || (role == Role::chained && drawn != Drawn::prefix)) {
+        return outer > inner;
+    }
+    return outer >= inner;
 }
 
 // A name is drawn at once: it is the leaf of most formulas.
@@ -298,7 +302,7 @@ int assembleChain(Exp* node, List* list, Canvas* parts, int* baselines, Canvas& 
             column += static_cast<long long>(separator.size());
             keepFrom(target, column, parts[i]);
             baselines[i] = layoutOperand(node, list->at(static_cast<long long>(i)), parts[i],
-                                         Role::right, true);
+                                         Role::chained, true);
         }
         column += parts[i].width();
     }

@@ -125,10 +125,27 @@ TEST(UsageTest, SettingsFromFlags) {
 
 TEST(UsageTest, UsageTellsHowToUseIt) {
     const std::string help = handle({"--help"}).text;
-    for (const char* part :
-         {"one expression per line", "\"help\"", "\"exit\"", "--version", "--eval", "--quiet",
-          "--terse", "--latex", "--digits", "--no-warnings", "--glyphs", "Exit status",
-          "VELMORA_GLYPHS", "VELMORA_HISTORY", "--layout", "VELMORA_LAYOUT", "textbook", "classic", "cp437", "utf8", "ascii"}) {
+    for (const char* part : {"one expression per line",
+                             "\"help\"",
+                             "\"exit\"",
+                             "--version",
+                             "--eval",
+                             "--quiet",
+                             "--terse",
+                             "--latex",
+                             "--digits",
+                             "--no-warnings",
+                             "--glyphs",
+                             "Exit status",
+                             "VELMORA_GLYPHS",
+                             "VELMORA_HISTORY",
+                             "--layout",
+                             "VELMORA_LAYOUT",
+                             "textbook",
+                             "classic",
+                             "cp437",
+                             "utf8",
+                             "ascii"}) {
         SCOPED_TRACE(part);
         EXPECT_NE(help.find(part), std::string::npos);
     }
