@@ -231,7 +231,7 @@ int layoutCall(Exp* node, Canvas& target) {
     }
     const auto column = static_cast<long long>(nameOf(node).size());
     Canvas argument;
-    keepFrom(target, column + 1, argument);
+    keepFrom(target, column, argument);
     int baseline = 0;
     if (auto* list = dynCast<List>(node->argument->value.get());
         list != nullptr && !node->argument->isNamed()) {
@@ -433,7 +433,7 @@ int layoutLog(Exp* node, Canvas& target) {
     layoutOperand(node, operands.first, base, Role::left, false);
     const long long operandColumn = static_cast<long long>(base.width()) + kNameWidth;
     Canvas operand;
-    keepFrom(target, operandColumn + 1, operand);
+    keepFrom(target, operandColumn, operand);
     const int baseline = layoutOperand(node, operands.second, operand, Role::right, false);
     roundBrackets(operand);
     const long long baseRow = static_cast<long long>(baseline) + 1;
