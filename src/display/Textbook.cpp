@@ -166,9 +166,17 @@ int layoutOperand(const Exp* parent, Var* operand, Canvas& canvas, Role role, bo
 }
 
 // The parts side by side, each on the common baseline, with the separator between two of them
-// written on it. Returns the baseline. The first part's cells are taken over.
+// written on it: `before` blanks, the name, `after` blanks. Returns the baseline. The first
+// part's cells are taken over.
+struct Separator {
+    std::string_view name;
+    int before;
+    int after;
+    long long width() const { return static_cast<long long>(name.size()) + before + after; }
+};
+
 int placeRow(Canvas& target, Canvas* parts, const int* baselines, std::size_t count,
-             std::string_view separator) {
+             Separator separator) {
     int above = 0;
     int below = 0;
     long long width = 0;
@@ -181,14 +189,14 @@ int placeRow(Canvas& target, Canvas* parts, const int* baselines, std::size_t co
         target.resize(0, 1);
         return 0;
     }
-    width += static_cast<long long>(separator.size()) * static_cast<long long>(count - 1);
+    width += separator.width() * static_cast<long long>(count - 1);
     const int height = clampExtent(static_cast<long long>(above) + 1 + below);
     target.resizeTakingCells(clampExtent(width), height, parts[0], above - baselines[0]);
     long long x = parts[0].width();
     for (std::size_t i = 1; i < count; ++i) {
         pollEvery256(i);
-        target.putText(clampExtent(x), above, separator);
-        x += static_cast<long long>(separator.size());
+        target.putText(clampExtent(x + separator.before), above, separator.name);
+        x += separator.width();
         target.blit(clampExtent(x), above - baselines[i], parts[i]);
         x += parts[i].width();
     }
@@ -209,7 +217,7 @@ int layoutItems(Container* sequence, Canvas& target) {
         baselines[i] = layoutPart(sequence->items[i], items[i], false);
         column += items[i].width();
     }
-    return placeRow(target, items.data(), baselines.data(), count, ", ");
+    return placeRow(target, items.data(), baselines.data(), count, {",", 0, 1});
 }
 
 int layoutSequence(Container* sequence, Canvas& target) {
@@ -257,18 +265,19 @@ Operands twoOperands(Exp* node) {
     return {list->at(0), list->at(1)};
 }
 
-int layoutBinary(Exp* node, Canvas& target, std::string_view separator) {
+int layoutBinary(Exp* node, Canvas& target, int gap) {
+    const Separator separator{nameOf(node), gap, gap};
     Operands operands = twoOperands(node);
     Canvas parts[2];
     int baselines[2];
     baselines[0] = layoutOperand(node, operands.first, parts[0], Role::left, true);
-    keepFrom(target, static_cast<long long>(parts[0].width()) + separator.size(), parts[1]);
+    keepFrom(target, parts[0].width() + separator.width(), parts[1]);
     baselines[1] = layoutOperand(node, operands.second, parts[1], Role::right, true);
     return placeRow(target, parts, baselines, 2, separator);
 }
 
 int layoutSpaced(Exp* node, Canvas& target) {
-    return layoutBinary(node, target, " " + std::string(nameOf(node)) + " ");
+    return layoutBinary(node, target, 1);
 }
 
 int layoutChainItems(Exp* node, List* list, Canvas& target);
@@ -278,7 +287,7 @@ int layoutChainItems(Exp* node, List* list, Canvas& target);
 int layoutFirstOfChain(Exp* node, Var* operand, Canvas& part) {
     Exp* child = operand->isNamed() ? nullptr : dynCast<Exp>(operand->value.get());
     if (child != nullptr && child->function != nullptr && child->argument != nullptr &&
-        !needsParens(node, operand, Role::left) &&
+        node->function->precedence <= child->function->precedence &&
         std::string_view(operand->name.str()) != "about" &&
         findRenderer(child->function->name.str()) == renderChain) {
         if (auto* list = dynCast<List>(child->argument->value.get());
@@ -293,13 +302,13 @@ int layoutFirstOfChain(Exp* node, Var* operand, Canvas& part) {
 
 int assembleChain(Exp* node, List* list, Canvas* parts, int* baselines, Canvas& target) {
     const auto count = static_cast<std::size_t>(list->count());
-    const std::string separator = " " + std::string(nameOf(node)) + " ";
+    const Separator separator{nameOf(node), 1, 1};
     long long column = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (i == 0) {
             baselines[0] = layoutFirstOfChain(node, list->at(0), parts[0]);
         } else {
-            column += static_cast<long long>(separator.size());
+            column += separator.width();
             keepFrom(target, column, parts[i]);
             baselines[i] = layoutOperand(node, list->at(static_cast<long long>(i)), parts[i],
                                          Role::chained, true);
@@ -467,7 +476,7 @@ int layoutDerivative(Exp* node, Canvas& target) {
     Canvas parts[2];
     baselines[0] = layoutQuotient(parts[0], numerator, differential);
     parts[1].swapWith(function);
-    return placeRow(target, parts, baselines, 2, " ");
+    return placeRow(target, parts, baselines, 2, {"", 1, 0});
 }
 
 int layoutNode(Exp* node, Canvas& target) {
@@ -479,7 +488,7 @@ int layoutNode(Exp* node, Canvas& target) {
         return layoutSpaced(node, target);
     }
     if (renderer == renderTight) {
-        return layoutBinary(node, target, nameOf(node));
+        return layoutBinary(node, target, 0);
     }
     if (renderer == renderMinus) {
         return layoutMinus(node, target);
