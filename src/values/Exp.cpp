@@ -138,9 +138,12 @@ void Exp::toText(Text& out) {
             bool bracket = inner != nullptr && inner->function != nullptr &&
                            inner->function->precedence < function->precedence;
             std::string part = operandText(operand);
-            // After an operator a minus is read as a second operator, not as a sign.
-            if (i == 1 && !bracket && !operand->isNamed()) {
-                bracket = regroupsOnTheRight(function, inner) || part.starts_with('-');
+            // After an operator a minus is read as a second operator, not as a sign; before a
+            // power it negates the power, not the base.
+            if (!bracket && !operand->isNamed()) {
+                bracket = i == 1
+                              ? regroupsOnTheRight(function, inner) || part.starts_with('-')
+                              : part.starts_with('-') && function->precedence > precedence::product;
             }
             if (i == 1) {
                 text += " " + name + " ";

@@ -79,6 +79,9 @@ TEST_F(ExpTest, LinearText) {
         {"a == ( - ( b ) )", node("==", listOf({a, node("-", b)->owner}))},
         {"a * ( -2 )", node("*", listOf({a, newRealVar(-2)}))},
         {"- ( b ) + a", node("+", listOf({node("-", b)->owner, a}))},
+        // Before a power it would negate the power; a product's sign is the same either way.
+        {"( -2 ) ^ a", node("^", listOf({newRealVar(-2), a}))},
+        {"-2 * a", node("*", listOf({newRealVar(-2), a}))},
         // A name is one operand whatever it holds.
         {"a - ylin", node("-", listOf({a, ylin}))},
         {"f ( a, b )", node(&f, listOf({a, b}))},
