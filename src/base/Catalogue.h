@@ -30,6 +30,17 @@
     MESSAGE(OutOfMemory, "Out of memory")                                                          \
     MESSAGE(InternalError, "Internal error")                                                       \
     MESSAGE(NothingToPlot, "Nothing to plot")                                                      \
+    MESSAGE(PlotMissingArgument,                                                                   \
+            "plot: missing argument; write plot(f, x, a, b) or plot(f, x, a, b, c, d)")            \
+    MESSAGE(PlotExtraArgument,                                                                     \
+            "plot: extra argument; write plot(f, x, a, b) or plot(f, x, a, b, c, d)")              \
+    MESSAGE(PlotNotAVariable, "plot: the second argument must be a variable name")                 \
+    MESSAGE(PlotConstantVariable,                                                                  \
+            "plot: the second argument must be a variable, not the constant ")                     \
+    MESSAGE(PlotRangeOrder, "plot: the range must have a < b")                                     \
+    MESSAGE(PlotRangeFinite, "plot: the range must be finite")                                     \
+    MESSAGE(PlotVerticalOrder, "plot: the vertical range must have c < d")                         \
+    MESSAGE(PlotVerticalFinite, "plot: the vertical range must be finite")                         \
     CHECK(NonMatchingParentheses, "Non-matching Parentheses")                                      \
     CHECK(EmptyParentheses, "Empty Parentheses ()")                                                \
     CHECK(NonMatchingBrackets, "Non-matching Brackets")                                            \

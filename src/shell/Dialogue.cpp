@@ -380,7 +380,7 @@ int runDialogue(const RunOptions& options) {
         writeLineEnd();
     }
     registerAll();
-    followConsoleWithPlots(options.terse);
+    followConsoleWithPlots(options.terse, options.latex);
 
     significantDigits = options.digits;
     const LineOutput output = options.latex   ? LineOutput::latex
