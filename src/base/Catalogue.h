@@ -29,6 +29,14 @@
     MESSAGE(OutOfMemory, "Out of memory")                                                          \
     MESSAGE(InternalError, "Internal error")                                                       \
     MESSAGE(NothingToPlot, "Nothing to plot")                                                      \
+    MESSAGE(NoAlgebraReading, "No algebraic reading")                                              \
+    MESSAGE(RefersToItself, "Formula refers to itself")                                            \
+    MESSAGE(AlgebraPole, "Infinite at that point")                                                 \
+    MESSAGE(AlgebraFailed, "Algebra failed")                                                       \
+    MESSAGE(NoFormulaFor, "No formula for ")                                                       \
+    MESSAGE(NotAMatrix, "Not a matrix")                                                            \
+    MESSAGE(NotAnInteger, "Not an integer")                                                        \
+    MESSAGE(NotAPolynomial, "Not a polynomial")                                                    \
     CHECK(NonMatchingParentheses, "Non-matching Parentheses")                                      \
     CHECK(EmptyParentheses, "Empty Parentheses ()")                                                \
     CHECK(NonMatchingBrackets, "Non-matching Brackets")                                            \
