@@ -267,6 +267,26 @@ bool needsBrackets(Exp* parent, Var* operand) {
     return false;
 }
 
+Exp* bindsAsTightly(Exp* parent, Var* operand) {
+    // The walk stops at names; a longer one than the table has found a cycle.
+    std::size_t steps = VarTable::instance().size() + 1;
+    while (operand != nullptr && !operand->isNamed() && steps-- > 0) {
+        auto* node = dynCast<Exp>(operand->value.get());
+        if (node == nullptr || node->argument == nullptr) {
+            return nullptr;
+        }
+        if (node->function == nullptr) {
+            operand = node->argument;
+            continue;
+        }
+        auto* list = dynCast<List>(node->argument->value.get());
+        const bool operatorRow = list != nullptr && list->count() >= 2;
+        return operatorRow && node->function->precedence == parent->function->precedence ? node
+                                                                                         : nullptr;
+    }
+    return nullptr;
+}
+
 void renderAbout(Canvas& canvas) {
     constexpr int kWidth = 31;
     constexpr int kHeight = 5;

@@ -90,6 +90,11 @@ void renderBinary(Exp* node, Canvas& target, int gap) {
     Canvas right;
     keepFrom(target, rightColumn, right);
     layoutOperand(node, operands.second, right, true);
+    // None of these operators gives one value however its chains are grouped, and a row of
+    // them is read from the left.
+    if (bindsAsTightly(node, operands.second) != nullptr) {
+        bracketCanvas(right);
+    }
     int height = std::max(left.height(), right.height());
     target.resizeTakingCells(clampExtent(rightColumn + right.width()), height, left,
                              centre(height, left.height()));
@@ -266,6 +271,10 @@ void renderPower(Exp* node, Canvas& target) {
     Operands operands = twoOperands(node);
     Canvas base;
     layoutOperand(node, operands.first, base, true);
+    // A tower of exponents is read from the top down.
+    if (bindsAsTightly(node, operands.first) != nullptr) {
+        bracketCanvas(base);
+    }
     Canvas exponent;
     keepFrom(target, base.width(), exponent);
     layoutOperand(node, operands.second, exponent, false);
@@ -284,6 +293,11 @@ void renderFraction(Exp* node, Canvas& target) {
     layoutOperand(node, operands.first, numerator, false);
     Canvas denominator;
     layoutOperand(node, operands.second, denominator, false);
+    // Fractions stacked below one another are read as the upper one over what is below.
+    if (Exp* inner = bindsAsTightly(node, operands.second);
+        inner != nullptr && findRenderer(nameOf(inner)) == renderFraction) {
+        bracketCanvas(denominator);
+    }
     int width = std::max(numerator.width(), denominator.width());
     long long denominatorRow = static_cast<long long>(numerator.height()) + 1;
     const int numeratorColumn = centre(width, numerator.width());
