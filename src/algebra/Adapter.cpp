@@ -1,5 +1,6 @@
 #include "algebra/Adapter.h"
 
+#include "algebra/Integers.h"
 #include "algebra/Numbers.h"
 #include "algebra/Writing.h"
 #include "base/Error.h"
@@ -41,6 +42,28 @@ GiNaC::ex angleUnit() {
 
 [[noreturn]] void cannotRead(Value* value) {
     throw Error(ErrorCode::custom, kMsgNoAlgebraReading, value);
+}
+
+// Bits of an exact power beyond which it is refused before it is worked out: some ten million
+// digits, far past anything a line can show and still within a line's work.
+constexpr double kMaxPowerBits = 3.4e7;
+
+void refuseHugePower(const GiNaC::ex& base, const GiNaC::ex& exponent, Var* where) {
+    if (!GiNaC::is_a<GiNaC::numeric>(base) || !GiNaC::is_a<GiNaC::numeric>(exponent)) {
+        return;
+    }
+    const auto& b = GiNaC::ex_to<GiNaC::numeric>(base);
+    const auto& e = GiNaC::ex_to<GiNaC::numeric>(exponent);
+    if (!b.is_rational() || !e.is_rational() || b.is_zero() || GiNaC::abs(b) == 1) {
+        return;
+    }
+    const double bits =
+        static_cast<double>(std::max(b.numer().int_length(), b.denom().int_length()));
+    const GiNaC::numeric whole = GiNaC::abs(e.numer());
+    if (whole > GiNaC::numeric(static_cast<long>(kMaxPowerBits)) ||
+        whole.to_double() * bits / e.denom().to_double() > kMaxPowerBits) {
+        throw Error(ErrorCode::custom, kMsgNumberTooLarge, where->value.get());
+    }
 }
 
 // The Vars whose formulas the reading is inside, so a formula that refers to itself is found.
@@ -190,7 +213,9 @@ GiNaC::ex Reader::readCall(Exp* node, const FunctionEntry* entry) {
     if (name == "^") {
         count(2);
         GiNaC::ex base = read(args[0]);
-        return GiNaC::pow(base, read(args[1]));
+        GiNaC::ex exponent = read(args[1]);
+        refuseHugePower(base, exponent, args[1]);
+        return GiNaC::pow(base, exponent);
     }
     if (name == "ln") {
         return GiNaC::log(one());
@@ -322,7 +347,7 @@ void setCallExpansion(CallExpansion expansion) {
 }
 
 Var* fromGinac(const GiNaC::ex& e) {
-    return writeFormula(e, inDegrees() ? GiNaC::ex(GiNaC::Pi / 180) : GiNaC::ex(1));
+    return writeFormula(extractRoots(e), inDegrees() ? GiNaC::ex(GiNaC::Pi / 180) : GiNaC::ex(1));
 }
 
 void rethrowAsError(Handler handler) {

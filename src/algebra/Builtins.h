@@ -14,7 +14,20 @@
     X(degree)                                                                                      \
     X(numer)                                                                                       \
     X(denom)                                                                                       \
-    X(subst)
+    X(subst)                                                                                       \
+    X(taylor)                                                                                      \
+    X(det)                                                                                         \
+    X(inverse)                                                                                     \
+    X(transpose)                                                                                   \
+    X(matmul)                                                                                      \
+    X(rank)                                                                                        \
+    X(linsolve)                                                                                    \
+    X(gcd)                                                                                         \
+    X(lcm)                                                                                         \
+    X(isprime)                                                                                     \
+    X(mod)                                                                                         \
+    X(binomial)                                                                                    \
+    X(factorial)
 
 namespace velmora::algebra {
 

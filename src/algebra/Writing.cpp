@@ -41,10 +41,11 @@ public:
         return write(e);
     }
 
-private:
-    Var* write(const GiNaC::ex& e);
     Var* number(const GiNaC::numeric& n);
     Var* node(const char* name, std::vector<Var*> operands);
+
+private:
+    Var* write(const GiNaC::ex& e);
     Var* sum(const GiNaC::ex& e);
     Var* product(const GiNaC::ex& e, bool& negative);
     Var* signedTerm(const GiNaC::ex& e, bool& negative);
@@ -398,6 +399,14 @@ Var* Writer::function(const GiNaC::function& f) {
 Var* writeFormula(const GiNaC::ex& e, const GiNaC::ex& angleUnit) {
     Writer writer(angleUnit);
     return writer.top(e);
+}
+
+Var* formulaNode(const char* name, std::vector<Var*> operands) {
+    return Writer(GiNaC::ex(1)).node(name, std::move(operands));
+}
+
+Var* formulaNumber(const GiNaC::numeric& n) {
+    return Writer(GiNaC::ex(1)).number(n);
 }
 
 } // namespace velmora::algebra

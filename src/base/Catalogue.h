@@ -37,6 +37,7 @@
     MESSAGE(NotAMatrix, "Not a matrix")                                                            \
     MESSAGE(NotAnInteger, "Not an integer")                                                        \
     MESSAGE(NotAPolynomial, "Not a polynomial")                                                    \
+    MESSAGE(SingularMatrix, "Singular matrix")                                                     \
     CHECK(NonMatchingParentheses, "Non-matching Parentheses")                                      \
     CHECK(EmptyParentheses, "Empty Parentheses ()")                                                \
     CHECK(NonMatchingBrackets, "Non-matching Brackets")                                            \

@@ -1,0 +1,7 @@
+// The algebra libraries keep a few blocks of their start-up for the whole run and never free
+// them; the leak checker of the sanitizer build is told so, and nothing else.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libcln.so\nleak:libginac.so\n";
+}
+#endif
