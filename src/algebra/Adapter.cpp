@@ -93,10 +93,11 @@ GiNaC::ex Reader::read(Var* v) {
 GiNaC::ex Reader::readNamed(Var* v) {
     Value* value = v->value.get();
     if (auto* real = dynCast<Real>(value)) {
-        if (v->name.equals("pi") && real->number == std::numbers::pi) {
+        // As the start-up made them, within the reading of their digits.
+        if (v->name.equals("pi") && std::fabs(real->number - std::numbers::pi) < 1e-15) {
             return GiNaC::Pi;
         }
-        if (v->name.equals("E") && real->number == std::numbers::e) {
+        if (v->name.equals("E") && std::fabs(real->number - std::numbers::e) < 1e-15) {
             return GiNaC::exp(GiNaC::ex(1));
         }
         return symbolOf(v->name.c_str());

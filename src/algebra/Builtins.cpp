@@ -45,14 +45,14 @@ GiNaC::ex withImaginaryUnit(const GiNaC::ex& e) {
 }
 
 // The text of a string argument read as a number first, so every digit typed counts.
-GiNaC::ex readExactly(Handler handler, Var* argument) {
+Var* readExactly(Handler handler, Var* argument) {
     Var* given = requireArgument(handler, argument);
     if (auto* text = dynCast<String>(given->value.get())) {
-        if (auto n = parseNumberText(text->text.view())) {
-            return *n;
+        if (auto n = parseNumberText(text->text.view(), nullptr)) {
+            return exactVar(*n);
         }
     }
-    return withImaginaryUnit(toGinac(given));
+    return fromGinac(withImaginaryUnit(toGinac(given)));
 }
 
 // p1^e1 * p2^e2 * ... of a positive integer, as a formula the library would multiply out.
@@ -83,7 +83,7 @@ Var* primeFactorFormula(const GiNaC::numeric& n) {
 } // namespace
 
 Var* exactHandler(Var* argument) {
-    return guarded(exactHandler, [&] { return fromGinac(readExactly(exactHandler, argument)); });
+    return guarded(exactHandler, [&] { return readExactly(exactHandler, argument); });
 }
 
 Var* approxHandler(Var* argument) {

@@ -3,6 +3,7 @@
 #include "text/NumberText.h"
 #include "values/Exact.h"
 
+#include <algorithm>
 #include <cln/real.h>
 #include <cmath>
 #include <cstdio>
@@ -85,7 +86,9 @@ std::string floatText(const GiNaC::numeric& f, int digits) {
         if (count > 1) {
             out += "." + m.substr(1);
         }
-        out += "*10^" + std::to_string(exponent);
+        // 10^-3 would read "-" as an operator of its own.
+        const std::string power = std::to_string(exponent);
+        out += "*10^" + (exponent < 0 ? "(" + power + ")" : power);
     }
     return out;
 }
@@ -134,11 +137,19 @@ std::optional<GiNaC::numeric> readUnsigned(std::string_view text, std::size_t& p
     }
     if (text.substr(p, 4) == "*10^") {
         p += 4;
+        const bool bracket = p < text.size() && text[p] == '(';
+        p += bracket ? 1 : 0;
         bool negative = p < text.size() && text[p] == '-';
         p += negative ? 1 : 0;
         auto e = readDecimal(text, p);
         if (!e || !e->is_integer() || *e > 1000000) {
             return std::nullopt;
+        }
+        if (bracket) {
+            if (p >= text.size() || text[p] != ')') {
+                return std::nullopt;
+            }
+            ++p;
         }
         n = *n * tenTo(negative ? -e->to_long() : e->to_long());
     }
@@ -165,7 +176,21 @@ GiNaC::numeric decimalOf(double x) {
     return negative ? -n : n;
 }
 
-std::optional<GiNaC::numeric> parseNumberText(std::string_view text) {
+std::optional<GiNaC::numeric> parseNumberText(std::string_view text, int* digits) {
+    // Significant digits of a decimal text: those after the leading zeros, before any power.
+    int significant = 0;
+    bool leading = true;
+    for (char ch : text.substr(0, text.find("*10^"))) {
+        if (ch >= '1' && ch <= '9') {
+            leading = false;
+        }
+        if (ch >= '0' && ch <= '9' && !leading) {
+            ++significant;
+        }
+    }
+    if (digits != nullptr) {
+        *digits = 0;
+    }
     std::size_t p = 0;
     bool isFloat = false;
     GiNaC::numeric total;
@@ -210,19 +235,21 @@ std::optional<GiNaC::numeric> parseNumberText(std::string_view text) {
     if (!any) {
         return std::nullopt;
     }
-    return isFloat ? GiNaC::ex_to<GiNaC::numeric>(total.evalf()) : total;
+    if (isFloat && digits != nullptr) {
+        *digits = std::max(significant, 1);
+    }
+    return total;
 }
 
 GiNaC::numeric numberOf(const Exact* exact) {
-    auto n = parseNumberText(exact->text.view());
+    auto n = parseNumberText(exact->text.view(), nullptr);
     if (!n) {
         return GiNaC::numeric(0);
     }
     if (exact->digits > 0) {
         long saved = GiNaC::Digits;
-        GiNaC::Digits = exact->digits;
-        GiNaC::numeric f = GiNaC::ex_to<GiNaC::numeric>(rationalOf(n->real()).evalf() +
-                                                        rationalOf(n->imag()).evalf() * GiNaC::I);
+        GiNaC::Digits = std::max(exact->digits, 17) + 5;
+        GiNaC::numeric f = GiNaC::ex_to<GiNaC::numeric>(n->evalf());
         GiNaC::Digits = saved;
         return f;
     }

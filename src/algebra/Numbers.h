@@ -17,8 +17,9 @@ GiNaC::numeric decimalOf(double x);
 GiNaC::numeric numberOf(const Exact* exact);
 
 // Reads the text of an exact number as `-t` writes it ("-3/4", "2*i", "1.5*10^-30",
-// "1/2+3*i"); none for any other text.
-std::optional<GiNaC::numeric> parseNumberText(std::string_view text);
+// "1/2+3*i"), exactly: 3.14 is 157/50; none for any other text. A decimal with a point gives the
+// count of digits it shows in digits (0 otherwise).
+std::optional<GiNaC::numeric> parseNumberText(std::string_view text, int* digits);
 
 // The text of a number: integers whole, fractions as p/q with the sign in front, floats to
 // `digits` significant digits (0: as many as the float holds), complex numbers as a+b*i.

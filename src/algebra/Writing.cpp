@@ -19,7 +19,37 @@
 
 namespace velmora::algebra {
 
+// The language's inverse trigonometric functions, which answer in the angle unit: asin(u) is
+// pi/180 * angleAsin(u) in degrees, so the factors cancel where they meet.
+DECLARE_FUNCTION_1P(angleAsin)
+DECLARE_FUNCTION_1P(angleAcos)
+DECLARE_FUNCTION_1P(angleAtan)
+REGISTER_FUNCTION(angleAsin, dummy())
+REGISTER_FUNCTION(angleAcos, dummy())
+REGISTER_FUNCTION(angleAtan, dummy())
+
 namespace {
+
+struct InverseInUnit : GiNaC::map_function {
+    explicit InverseInUnit(GiNaC::ex u) : unit(std::move(u)) {}
+    GiNaC::ex operator()(const GiNaC::ex& e) override {
+        GiNaC::ex mapped = e.map(*this);
+        if (GiNaC::is_a<GiNaC::function>(mapped)) {
+            const std::string name = GiNaC::ex_to<GiNaC::function>(mapped).get_name();
+            if (name == "asin") {
+                return unit * angleAsin(mapped.op(0));
+            }
+            if (name == "acos") {
+                return unit * angleAcos(mapped.op(0));
+            }
+            if (name == "atan") {
+                return unit * angleAtan(mapped.op(0));
+            }
+        }
+        return mapped;
+    }
+    GiNaC::ex unit;
+};
 
 // Integers up to this size are Reals inside a formula: every one is exact as a double.
 const GiNaC::numeric kLargestPlainInteger("9007199254740992");
@@ -38,7 +68,14 @@ public:
         if (GiNaC::is_a<GiNaC::numeric>(e)) {
             return exactVar(GiNaC::ex_to<GiNaC::numeric>(e));
         }
-        return write(e);
+        Var* out = write(e);
+        if (out->isNamed()) {
+            // The symbol itself, not the number the name happens to hold.
+            Exp* reference = newHiddenExp();
+            reference->argument = out;
+            return reference->owner;
+        }
+        return out;
     }
 
     Var* number(const GiNaC::numeric& n);
@@ -366,13 +403,6 @@ Var* Writer::function(const GiNaC::function& f) {
     // The language's trigonometric functions take the angle in its unit, the inverse ones
     // answer in it.
     auto angleArg = [&] { return write((f.op(0) / angleUnit_).expand()); };
-    auto angleOf = [&](const char* inverse) {
-        Var* call = node(inverse, {arg()});
-        if (angleUnit_.is_equal(GiNaC::ex(1))) {
-            return call;
-        }
-        return node("*", {write(angleUnit_), call});
-    };
     if (name == "exp") {
         if (f.op(0).is_equal(GiNaC::ex(1))) {
             return symbol("E");
@@ -389,7 +419,11 @@ Var* Writer::function(const GiNaC::function& f) {
         return node(name.c_str(), {angleArg()});
     }
     if (name == "asin" || name == "acos" || name == "atan") {
-        return angleOf(name.c_str());
+        return node(name.c_str(), {arg()});
+    }
+    if (name == "angleAsin" || name == "angleAcos" || name == "angleAtan") {
+        return node(name == "angleAsin" ? "asin" : (name == "angleAcos" ? "acos" : "atan"),
+                    {arg()});
     }
     throw Error(ErrorCode::custom, std::string(kMsgNoFormulaFor) + name, nullptr);
 }
@@ -398,7 +432,11 @@ Var* Writer::function(const GiNaC::function& f) {
 
 Var* writeFormula(const GiNaC::ex& e, const GiNaC::ex& angleUnit) {
     Writer writer(angleUnit);
-    return writer.top(e);
+    if (angleUnit.is_equal(GiNaC::ex(1))) {
+        return writer.top(e);
+    }
+    InverseInUnit inUnit(angleUnit);
+    return writer.top(inUnit(e));
 }
 
 Var* formulaNode(const char* name, std::vector<Var*> operands) {
