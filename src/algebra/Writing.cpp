@@ -60,6 +60,38 @@ std::string printed(const GiNaC::ex& e) {
     return out.str();
 }
 
+// A text of the expression that does not depend on the library's order of terms and factors,
+// which follows addresses and so changes from run to run: the parts' keys are sorted.
+std::string canonicalKey(const GiNaC::ex& e) {
+    DepthGuard guard;
+    if (GiNaC::is_a<GiNaC::symbol>(e)) {
+        return GiNaC::ex_to<GiNaC::symbol>(e).get_name();
+    }
+    if (GiNaC::is_a<GiNaC::numeric>(e) || e.nops() == 0) {
+        return printed(e);
+    }
+    std::vector<std::string> parts;
+    for (std::size_t i = 0; i < e.nops(); ++i) {
+        parts.push_back(canonicalKey(e.op(i)));
+    }
+    std::string head;
+    if (GiNaC::is_a<GiNaC::add>(e) || GiNaC::is_a<GiNaC::mul>(e)) {
+        std::sort(parts.begin(), parts.end());
+        head = GiNaC::is_a<GiNaC::add>(e) ? "+" : "*";
+    } else if (GiNaC::is_a<GiNaC::power>(e)) {
+        head = "^";
+    } else if (GiNaC::is_a<GiNaC::function>(e)) {
+        head = GiNaC::ex_to<GiNaC::function>(e).get_name();
+    } else {
+        head = printed(e);
+    }
+    std::string out = head + "(";
+    for (const std::string& part : parts) {
+        out += part + ",";
+    }
+    return out + ")";
+}
+
 class Writer {
 public:
     explicit Writer(GiNaC::ex angleUnit) : angleUnit_(std::move(angleUnit)) {}
@@ -222,7 +254,7 @@ std::vector<GiNaC::ex> Writer::orderedTerms(const GiNaC::ex& s) {
     for (std::size_t i = 0; i < s.nops(); ++i) {
         pollEvery256(i);
         const GiNaC::ex& t = s.op(i);
-        Keyed k{t, {}, GiNaC::is_a<GiNaC::numeric>(t), printed(t)};
+        Keyed k{t, {}, GiNaC::is_a<GiNaC::numeric>(t), canonicalKey(t)};
         for (const GiNaC::ex& sym : syms) {
             GiNaC::numeric d(0);
             GiNaC::exvector parts;
@@ -302,7 +334,7 @@ std::vector<GiNaC::ex> Writer::orderedFactors(std::vector<GiNaC::ex> factors) {
         if (GiNaC::is_a<GiNaC::constant>(base)) {
             return std::make_pair(1, printed(base));
         }
-        return std::make_pair(GiNaC::is_a<GiNaC::add>(base) ? 3 : 2, printed(f));
+        return std::make_pair(GiNaC::is_a<GiNaC::add>(base) ? 3 : 2, canonicalKey(f));
     };
     std::stable_sort(factors.begin(), factors.end(),
                      [&](const GiNaC::ex& a, const GiNaC::ex& b) { return key(a) < key(b); });
@@ -336,6 +368,49 @@ Var* Writer::product(const GiNaC::ex& e, bool& negative) {
         } else {
             above.push_back(f);
         }
+    }
+    // A sum among the factors leads with a positive term, its sign taken into the coefficient,
+    // so that (x - y) and -(y - x) come out alike.
+    auto leadingPositive = [&](GiNaC::ex& f) {
+        const bool isPower = GiNaC::is_a<GiNaC::power>(f);
+        GiNaC::ex base = isPower ? f.op(0) : f;
+        if (!GiNaC::is_a<GiNaC::add>(base)) {
+            return;
+        }
+        GiNaC::numeric k(1);
+        if (isPower) {
+            if (!GiNaC::is_a<GiNaC::numeric>(f.op(1)) ||
+                !GiNaC::ex_to<GiNaC::numeric>(f.op(1)).is_integer()) {
+                return;
+            }
+            k = GiNaC::ex_to<GiNaC::numeric>(f.op(1));
+        }
+        GiNaC::ex first = orderedTerms(base).front();
+        bool negativeLead = false;
+        if (GiNaC::is_a<GiNaC::numeric>(first)) {
+            negativeLead = GiNaC::ex_to<GiNaC::numeric>(first).is_negative();
+        } else if (GiNaC::is_a<GiNaC::mul>(first)) {
+            for (const GiNaC::ex& part : first) {
+                if (GiNaC::is_a<GiNaC::numeric>(part) &&
+                    GiNaC::ex_to<GiNaC::numeric>(part).is_negative()) {
+                    negativeLead = true;
+                }
+            }
+        }
+        if (!negativeLead) {
+            return;
+        }
+        base = (-base).expand();
+        f = isPower ? GiNaC::pow(base, f.op(1)) : base;
+        if (k.is_odd()) {
+            coefficient = -coefficient;
+        }
+    };
+    for (GiNaC::ex& f : above) {
+        leadingPositive(f);
+    }
+    for (GiNaC::ex& f : below) {
+        leadingPositive(f);
     }
     if (coefficient.is_negative()) {
         negative = true;

@@ -160,6 +160,16 @@ void layoutExact(Exact* exact, Canvas& canvas) {
     canvas.drawLine(sign, 1, 1, 0, width);
     canvas.putText(sign + centre(width, static_cast<int>(denominator.size())), 2, denominator);
 }
+// How many formulas enclose the value being drawn.
+int formulaDepth = 0;
+
+class InFormula {
+public:
+    InFormula() { ++formulaDepth; }
+    ~InFormula() { --formulaDepth; }
+    InFormula(const InFormula&) = delete;
+    InFormula& operator=(const InFormula&) = delete;
+};
 
 void layoutValue(Value* value, Canvas& canvas) {
     switch (value->kind) {
@@ -169,8 +179,11 @@ void layoutValue(Value* value, Canvas& canvas) {
     case ValueKind::real: {
         // Through asString, which makes one hidden String per drawing, whatever the digits.
         String* text = value->asString();
-        canvas.setText(significantDigits > 0 ? formatShown(cast<Real>(value)->number)
-                                             : text->text.str());
+        // Chosen digits round values and the fractions of formulas; the whole numbers of a
+        // formula (exponents, bases, coefficients) are part of what it is.
+        const double x = cast<Real>(value)->number;
+        const bool rounded = significantDigits > 0 && !(formulaDepth > 0 && isExactWhole(x));
+        canvas.setText(rounded ? formatShown(x) : text->text.str());
         return;
     }
     case ValueKind::list:
@@ -179,6 +192,7 @@ void layoutValue(Value* value, Canvas& canvas) {
         return;
     case ValueKind::exp: {
         auto* node = cast<Exp>(value);
+        InFormula inFormula;
         if (node->function == nullptr) {
             if (node->argument == nullptr) {
                 canvas.setText("?");

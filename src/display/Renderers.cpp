@@ -6,7 +6,9 @@
 #include "values/Container.h"
 #include "values/DepthGuard.h"
 #include "values/Exp.h"
+#include "values/Real.h"
 #include "values/Var.h"
+#include "values/VarTable.h"
 
 #include <algorithm>
 #include <string>
@@ -265,14 +267,31 @@ bool drawnAsOperatorRow(Var* v) {
     return renderer == renderInfix || renderer == renderTight;
 }
 
+// Whether v is drawn as a negative number, as the rules leave them in formulas.
+bool drawnNegative(Var* v) {
+    for (std::size_t steps = VarTable::instance().size() + 1; steps > 0 && !v->isNamed(); --steps) {
+        if (auto* real = dynCast<Real>(v->value.get())) {
+            return real->number < 0;
+        }
+        auto* reference = dynCast<Exp>(v->value.get());
+        if (reference == nullptr || reference->function != nullptr ||
+            reference->argument == nullptr) {
+            return false;
+        }
+        v = reference->argument;
+    }
+    return false;
+}
+
 } // namespace
 
 void renderPower(Exp* node, Canvas& target) {
     Operands operands = twoOperands(node);
     Canvas base;
     layoutOperand(node, operands.first, base, true);
-    // A tower of exponents is read from the top down.
-    if (bindsAsTightly(node, operands.first) != nullptr) {
+    // A tower of exponents is read from the top down, and a minus before a power negates the
+    // power, not its base.
+    if (bindsAsTightly(node, operands.first) != nullptr || drawnNegative(operands.first)) {
         bracketCanvas(base);
     }
     Canvas exponent;

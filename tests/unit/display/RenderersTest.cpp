@@ -97,6 +97,13 @@ TEST_F(RenderersTest, NamedExponentIsDrawnByItsName) {
     EXPECT_EQ(drawn(power), picture({" y", "x "}));
 }
 
+TEST_F(RenderersTest, NegativeNumbersTheRulesLeaveAreBracketedAsABase) {
+    Var* x = symbol("x");
+    EXPECT_EQ(drawn(node("^", listOf({newRealVar(-2), x}))), picture({"      x", "[ -2 ] "}));
+    EXPECT_EQ(drawn(node("^", listOf({x, newRealVar(-2)}))), picture({" -2", "x  "}));
+    EXPECT_EQ(drawn(node("*", listOf({newRealVar(-2), x}))), picture({"-2 * x"}));
+}
+
 TEST_F(RenderersTest, ChainsOverListsOfAnyLength) {
     Var* a = symbol("a");
     Var* b = symbol("b");
