@@ -159,7 +159,8 @@ bool runsAway(CurveSampler& sampler, double t, double step, double lo, double hi
     for (int round = 0; round < kProbeRounds; ++round) {
         const double from = std::max(lo, best - step);
         const double to = std::min(hi, best + step);
-        const double spacing = (to - from) / (kProbePoints + 1);
+        // Halves, so that no span of finite values overflows.
+        const double spacing = (to / 2 - from / 2) / (kProbePoints + 1) * 2;
         if (!(spacing > 0)) {
             break;
         }
@@ -211,7 +212,7 @@ void markRunaways(PlotCurve& curve, CurveSampler& sampler, double from, double t
         const double v = y[static_cast<std::size_t>(i)];
         return v > above ? v - above : v < below ? v - below : 0.0;
     };
-    const double step = (to / 2 - from / 2) * 2 / (samples - 1);
+    const double step = (to / 2 - from / 2) / (samples - 1) * 2;
     int probes = 0;
     for (int i = 0; i < samples; ++i) {
         const double b = beyond(i);
@@ -225,8 +226,9 @@ void markRunaways(PlotCurve& curve, CurveSampler& sampler, double from, double t
             return up ? bj >= bk : bj <= bk;
         };
         // A peak of its run, inside the range (at an end the values only grow towards it): no
-        // neighbour farther out on the same side.
-        if (i == 0 || i + 1 == samples || !climbs(i, i - 1) || !climbs(i, i + 1)) {
+        // neighbour farther out on the same side, and the first sample of a flat top.
+        if (i == 0 || i + 1 == samples || beyond(i - 1) == b || !climbs(i, i - 1) ||
+            !climbs(i, i + 1)) {
             continue;
         }
         const bool pole =
