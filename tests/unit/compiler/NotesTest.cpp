@@ -136,12 +136,9 @@ TEST(NotesTest, HintsSayWhatToType) {
         {"Pi = 3", {}, {}},
         {"1e3", {}, {"\"e3\" (exponent notation is not read; write 1*10^3)"}},
         // Calls of functions other calculators have.
-        {"solve(x^2-1, x)", {}, {"\"(x^2-1, x)\" (no function solve; for roots use nroots)"}},
-        {"integrate(x, x)",
-         {},
-         {"\"(x, x)\" (no function integrate; for a definite integral use nint)"}},
-        {"gcd(4,6)", {}, {"\"(4,6)\" (no function gcd)"}},
-        {"3!", {}, {"\"!\" (there is no factorial operator)"}},
+        {"fzero(x^2-1, x)", {}, {"\"(x^2-1, x)\" (no function fzero; for roots use nroots)"}},
+        {"quad(x, x)", {}, {"\"(x, x)\" (no function quad; for a definite integral use nint)"}},
+        {"median(4,6)", {}, {"\"(4,6)\" (no function median)"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
@@ -168,6 +165,8 @@ TEST(NotesTest, HintsLeaveWhatExists) {
     EXPECT_EQ(nameHint("sin", true), std::nullopt);
     EXPECT_EQ(nameHint("Der", true), "did you mean der?");
     EXPECT_EQ(nameHint("mean", false), std::nullopt);
+    EXPECT_EQ(itemsOf(runLine("3!", LineOutput::terse).notes, NoteKind::droppedOperands),
+              std::vector<std::string>{"\"!\" (" + factorialHint("3") + ")"});
     EXPECT_EQ(factorialHint("3"), findFunction("factorial") != nullptr
                                       ? "write factorial(3)"
                                       : "there is no factorial operator");
