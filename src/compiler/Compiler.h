@@ -85,6 +85,8 @@ private:
     struct Flushed {
         Span span;
         int expression = 0;
+        // The tokens it was made of, operators and operands, in no order.
+        std::vector<std::size_t> tokens;
     };
 
     Compiler();
@@ -93,7 +95,9 @@ private:
     void flushOperand();
     void endExpression();
     Span popOperandSpan();
+    std::vector<std::size_t> popOperandTokens();
     void noteDropped(std::string_view line) const;
+    void notePieces(std::string_view line, const std::vector<std::size_t>& dropped) const;
     void noteHints(std::string_view line) const;
     std::optional<std::pair<std::size_t, std::size_t>> operandEndingAt(std::size_t at) const;
     std::optional<std::pair<std::size_t, std::size_t>> operandStartingAt(std::size_t at) const;
@@ -117,6 +121,8 @@ private:
     TokenTrace trace_;
     std::vector<Span> operatorSpans_;
     std::vector<Span> operandSpans_;
+    std::vector<std::size_t> operatorTokens_;
+    std::vector<std::vector<std::size_t>> operandTokens_;
     std::vector<Flushed> flushed_;
     int expression_ = 0;
 };
