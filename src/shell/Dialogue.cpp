@@ -207,14 +207,6 @@ private:
 // rest in a count.
 constexpr std::size_t kListedItems = 8;
 
-void listAtMost(std::vector<std::string>& items) {
-    if (items.size() > kListedItems) {
-        const std::size_t more = items.size() - kListedItems;
-        items.resize(kListedItems);
-        items.push_back("and " + std::to_string(more) + " more");
-    }
-}
-
 std::string joined(const std::vector<std::string>& items, std::string_view separator) {
     std::string text;
     for (const std::string& item : items) {
@@ -234,14 +226,22 @@ std::vector<std::string> warningLines(bool cut, const std::vector<Note>& notes) 
                         " characters: split after character " + std::to_string(kLineLimit) +
                         ", the rest read as the next line");
     }
-    // Items side by side that share a hint show it once, after the last of them.
-    const auto items = [&notes](NoteKind kind) {
+    // Items side by side that share a hint show it once, after the last of them. The count
+    // is of items, whichever of them share a hint.
+    const auto items = [&notes](NoteKind kind, std::size_t* count = nullptr) {
         std::vector<std::string> found;
         const Note* previous = nullptr;
+        std::size_t listed = 0;
+        std::size_t more = 0;
         for (const Note& note : notes) {
             if (note.kind != kind) {
                 continue;
             }
+            if (listed == kListedItems) {
+                ++more;
+                continue;
+            }
+            ++listed;
             if (previous != nullptr && previous->hint == note.hint && !note.hint.empty()) {
                 found.back().erase(found.back().size() - note.hint.size() - 3);
                 found.back() += ", " + note.item + " (" + note.hint + ")";
@@ -250,23 +250,30 @@ std::vector<std::string> warningLines(bool cut, const std::vector<Note>& notes) 
             }
             previous = &note;
         }
+        if (more > 0) {
+            found.push_back("and " + std::to_string(more) + " more");
+        }
+        if (count != nullptr) {
+            *count = listed + more;
+        }
         return found;
     };
-    std::vector<std::string> characters = items(NoteKind::droppedCharacters);
-    if (!characters.empty()) {
-        const std::size_t count = characters.size();
-        listAtMost(characters);
+    std::size_t count = 0;
+    if (const std::vector<std::string> characters = items(NoteKind::droppedCharacters, &count);
+        !characters.empty()) {
         lines.push_back(std::string(count == 1 ? "dropped character " : "dropped characters ") +
                         joined(characters, ", "));
     }
-    std::vector<std::string> operands = items(NoteKind::droppedOperands);
-    if (!operands.empty()) {
-        listAtMost(operands);
+    if (const std::vector<std::string> operands = items(NoteKind::droppedOperands);
+        !operands.empty()) {
         lines.push_back("dropped " + joined(operands, "; "));
     }
     if (const std::vector<std::string> words = items(NoteKind::skippedWords); !words.empty()) {
         lines.push_back("setmode skips " + joined(words, ", ") +
                         ": not a mode word or setting name");
+    }
+    for (const std::string& setting : items(NoteKind::unusableSettings)) {
+        lines.push_back("setmode takes " + setting);
     }
     return lines;
 }

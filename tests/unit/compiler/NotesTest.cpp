@@ -225,5 +225,32 @@ TEST(NotesTest, LinesNoteWhatSetmodeSkips) {
     }
 }
 
+// Settings the scans cannot work with are taken, with a warning.
+TEST(NotesTest, LinesNoteUnusableSettings) {
+    struct Row {
+        const char* line;
+        std::vector<std::string> settings;
+    } rows[] = {
+        {"setmode(scanquality, 200, dx, 0.001, scandepth, 0)", {}},
+        {"setmode(scanquality, 1)", {}},
+        {"setmode(scanquality, 0)",
+         {"scanquality 0: the scans need a number of steps of 1 or more, and with fewer find "
+          "nothing"}},
+        {"setmode(scanquality, 0-2, dx, ln(0-1))",
+         {"scanquality -2: the scans need a number of steps of 1 or more, and with fewer find "
+          "nothing",
+          "dx nan: the numeric derivative needs a finite step other than 0, and gives nan for it"}},
+        {"setmode(dx, 0)",
+         {"dx 0: the numeric derivative needs a finite step other than 0, and gives nan for it"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        resetSession();
+        const LineOutcome outcome = runLine(row.line, LineOutput::terse);
+        EXPECT_EQ(itemsOf(outcome.notes, NoteKind::unusableSettings), row.settings);
+    }
+    resetSession();
+}
+
 } // namespace
 } // namespace velmora
