@@ -40,6 +40,7 @@ void Compiler::reset() {
     tracing_ = false;
     trace_.spans.clear();
     trace_.dropped.clear();
+    trace_.runOn.clear();
     operatorSpans_.clear();
     operandSpans_.clear();
     operatorTokens_.clear();
@@ -511,6 +512,12 @@ std::string droppedHint(std::string_view line, Span span) {
 // Those that stand side by side in the line are reported as one text.
 void Compiler::noteDropped(std::string_view line) const {
     noteDroppedCharacters(line, trace_.dropped);
+    for (const auto& [begin, quote] : trace_.runOn) {
+        addNote(NoteKind::remarks, "the string at column " + std::to_string(columnOf(line, begin)) +
+                                       " runs to the end of the line: the quote at column " +
+                                       std::to_string(columnOf(line, quote)) +
+                                       " follows a backslash, which makes it part of the string");
+    }
     if (flushed_.size() < 2) {
         return;
     }

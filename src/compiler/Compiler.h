@@ -44,6 +44,9 @@ struct Span {
 struct TokenTrace {
     std::vector<Span> spans;
     std::vector<std::size_t> dropped;
+    // Strings that ran to the end of the line past a quote a backslash escaped: where each
+    // starts, and that quote.
+    std::vector<std::pair<std::size_t, std::size_t>> runOn;
 };
 
 // Shunting-yard translation of one line's tokens into instructions. One instance for the

@@ -219,12 +219,21 @@ std::string joined(const std::vector<std::string>& items, std::string_view separ
 }
 
 // One line for each kind of thing the line dropped, in the order it was read, compiled and run.
-std::vector<std::string> warningLines(bool cut, const std::vector<Note>& notes) {
+std::vector<std::string> warningLines(bool cut, const std::string& ended,
+                                      const std::vector<Note>& notes) {
     std::vector<std::string> lines;
     if (cut) {
         lines.push_back("line longer than " + std::to_string(kLineLimit) +
                         " characters: split after character " + std::to_string(kLineLimit) +
                         ", the rest read as the next line");
+    }
+    if (!ended.empty()) {
+        lines.push_back(ended);
+    }
+    for (const Note& note : notes) {
+        if (note.kind == NoteKind::remarks) {
+            lines.push_back(note.item);
+        }
     }
     // Items side by side that share a hint show it once, after the last of them. The count
     // is of items, whichever of them share a hint.
@@ -405,7 +414,18 @@ int runDialogue(const RunOptions& options) {
             break;
         }
         // A NUL ends the line as typed text.
-        line.resize(std::char_traits<char>::length(line.c_str()));
+        std::string ended;
+        if (const std::size_t nul = line.find('\0'); nul != std::string::npos) {
+            const auto column =
+                1 + std::count_if(
+                        line.begin(), line.begin() + static_cast<std::ptrdiff_t>(nul),
+                        [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; });
+            const std::size_t rest = line.size() - nul - 1;
+            ended = "byte 0x00 at column " + std::to_string(column) + " ends the line: " +
+                    (rest == 1 ? std::string("the byte after it is dropped")
+                               : "the " + std::to_string(rest) + " bytes after it are dropped");
+            line.resize(nul);
+        }
         if (startsWith(line.c_str(), "exit")) {
             break;
         }
@@ -429,8 +449,8 @@ int runDialogue(const RunOptions& options) {
         const LineOutcome outcome = runLine(line.c_str(), output);
         noteLineRunning(false);
         // Most lines drop nothing: nothing to gather for them.
-        if (options.warnings && (cut || !outcome.notes.empty())) {
-            const std::vector<std::string> warnings = warningLines(cut, outcome.notes);
+        if (options.warnings && (cut || !ended.empty() || !outcome.notes.empty())) {
+            const std::vector<std::string> warnings = warningLines(cut, ended, outcome.notes);
             if (!warnings.empty()) {
                 // Standard input alone needs no place: the warning follows its line.
                 const std::string prefix = options.sources.empty()

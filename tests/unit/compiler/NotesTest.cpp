@@ -225,6 +225,30 @@ TEST(NotesTest, LinesNoteWhatSetmodeSkips) {
     }
 }
 
+// A string whose closing quote a backslash escaped takes the rest of the line.
+TEST(NotesTest, StringsRunningToTheEndAreNoted) {
+    struct Row {
+        const char* line;
+        std::vector<std::string> remarks;
+    } rows[] = {
+        {"[\"x\\\\\", 2]",
+         {"the string at column 2 runs to the end of the line: the quote at column 6 follows a "
+          "backslash, which makes it part of the string"}},
+        {"\"a\\\"b\" + 1", {}},
+        {"\"a\\\"",
+         {"the string at column 1 runs to the end of the line: the quote at column 4 "
+          "follows a backslash, which makes it part of the string"}},
+        {"\"ab\"", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        resetSession();
+        NoteScope scope;
+        Compiler::instance().compile(row.line);
+        EXPECT_EQ(itemsOf(scope.notes(), NoteKind::remarks), row.remarks);
+    }
+}
+
 // Settings the scans cannot work with are taken, with a warning.
 TEST(NotesTest, LinesNoteUnusableSettings) {
     struct Row {
