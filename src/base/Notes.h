@@ -12,6 +12,8 @@ enum class NoteKind {
     droppedCharacters,
     droppedOperands,
     skippedWords,
+    // The line reads "ans", which nothing sets: "last" is the previous answer.
+    readsAns,
 };
 
 struct Note {

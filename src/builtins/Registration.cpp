@@ -73,6 +73,8 @@ void registerBuiltins() {
     registerFunction("debug", debugHandler, precedence::command, kFunctionFlags);
     // Beyond the fixed order: a name that no line used before, and no Var of its own.
     registerFunction("plot", plotHandler, precedence::command, kFunctionFlags);
+    registerFunction("define", defineHandler, precedence::command, kFunctionFlags);
+    registerFunction("last", lastHandler, precedence::function, kFunctionFlags);
     rememberEntries(remembered);
 }
 

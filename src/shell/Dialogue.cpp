@@ -3,6 +3,7 @@
 #include "base/Interrupt.h"
 #include "base/Memory.h"
 #include "base/Version.h"
+#include "builtins/Answers.h"
 #include "builtins/Random.h"
 #include "builtins/Registration.h"
 #include "builtins/Settings.h"
@@ -258,6 +259,9 @@ std::vector<std::string> warningLines(bool cut, const std::vector<Note>& notes) 
         lines.push_back("setmode skips " + joined(words, ", ") +
                         ": not a mode word or setting name");
     }
+    if (!items(NoteKind::readsAns).empty()) {
+        lines.push_back("ans is never set; the previous answer is last");
+    }
     return lines;
 }
 
@@ -318,7 +322,9 @@ void resetSession() {
         return;
     }
     Compiler::instance().reset();
+    forgetAnswers();
     VarTable::instance().restoreStartUp();
+    forgetDefinitions();
     resetSettings();
     fractionDigits = kDefaultFractionDigits;
     seedRandom(startRandomState);

@@ -51,14 +51,18 @@ TEST(FunctionRegistryTest, EntriesInFixedOrder) {
         // Only "," has no handler.
         EXPECT_EQ(entries[i]->handler == nullptr, i == 0);
     }
-    // Beyond the fixed order: "plot", then the rewriting entries.
-    const char* later[] = {"plot", "group", "simp", "der", "DER"};
+    // Beyond the fixed order: "plot", "define" and "last", then the rewriting entries.
+    const struct {
+        const char* name;
+        int precedence;
+    } later[] = {{"plot", 8}, {"define", 8}, {"last", 26}, {"group", 8},
+                 {"simp", 8}, {"der", 8},    {"DER", 8}};
     ASSERT_EQ(entries.size(), kCount + std::size(later));
     for (std::size_t i = 0; i < std::size(later); ++i) {
-        SCOPED_TRACE(later[i]);
-        EXPECT_EQ(entries[kCount + i]->name.str(), later[i]);
-        EXPECT_EQ(findFunction(later[i]), entries[kCount + i]);
-        EXPECT_EQ(entries[kCount + i]->precedence, 8);
+        SCOPED_TRACE(later[i].name);
+        EXPECT_EQ(entries[kCount + i]->name.str(), later[i].name);
+        EXPECT_EQ(findFunction(later[i].name), entries[kCount + i]);
+        EXPECT_EQ(entries[kCount + i]->precedence, later[i].precedence);
         EXPECT_EQ(entries[kCount + i]->flags, 9);
     }
 }
