@@ -18,6 +18,7 @@
 #include "shell/PlotWindow.h"
 #include "shell/SeedFile.h"
 #include "shell/Signals.h"
+#include "shell/StartUpFile.h"
 #include "text/NumberText.h"
 #include "text/Text.h"
 #include "values/VarTable.h"
@@ -265,6 +266,70 @@ std::vector<std::string> warningLines(bool cut, const std::vector<Note>& notes) 
     return lines;
 }
 
+void printWarnings(const std::string& prefix, bool cut, const std::vector<Note>& notes) {
+    const std::vector<std::string> warnings = warningLines(cut, notes);
+    if (warnings.empty()) {
+        return;
+    }
+    flushOutput();
+    for (const std::string& warning : warnings) {
+        std::fputs((prefix + warning + "\n").c_str(), stderr);
+    }
+}
+
+// The start-up file's lines run as typed lines that show nothing, before the first line of the
+// run; what they report goes to standard error after the file's name and the line's number,
+// and the run goes on. A file that is not there is no start-up file; one that cannot be read
+// is a warning.
+void runStartUpFile(const RunOptions& options) {
+    const std::optional<StartUpFile> file = startUpFile();
+    if (!file) {
+        return;
+    }
+    errno = 0;
+    std::FILE* stream = openFile(file->path.c_str());
+    if (stream == nullptr) {
+        if (file->named || (errno != ENOENT && errno != ENOTDIR)) {
+            const std::string report = "velmora: warning: cannot read start-up file " + file->path +
+                                       ": " + std::strerror(errno) + "\n";
+            std::fputs(report.c_str(), stderr);
+        }
+        return;
+    }
+    {
+        LineReader reader(stream);
+        std::string line;
+        while (reader.readLine("", line)) {
+            line.resize(std::char_traits<char>::length(line.c_str()));
+            if (startsWith(line.c_str(), "exit")) {
+                break;
+            }
+            if (startsWith(line.c_str(), "help")) {
+                continue;
+            }
+            const bool cut = reader.lastLineCut();
+            noteLineRunning(true);
+            const LineOutcome outcome = runLine(line.c_str(), LineOutput::silent);
+            noteLineRunning(false);
+            const std::string place =
+                "velmora: " + file->path + ":" + std::to_string(reader.lineNumber()) + ": ";
+            if (options.warnings && (cut || !outcome.notes.empty())) {
+                printWarnings(place + "warning: ", cut, outcome.notes);
+            }
+            if (outcome.failed) {
+                flushOutput();
+                std::fputs((place + outcome.report + "\n").c_str(), stderr);
+            }
+        }
+        if (const int error = reader.readError(); error != 0) {
+            const std::string report = "velmora: warning: cannot read start-up file " + file->path +
+                                       ": " + std::strerror(error) + "\n";
+            std::fputs(report.c_str(), stderr);
+        }
+    }
+    std::fclose(stream);
+}
+
 void onInterrupt(int /*signal*/) {
     requestInterrupt();
 }
@@ -379,6 +444,9 @@ int runDialogue(const RunOptions& options) {
     followConsoleWithPlots(options.terse);
 
     significantDigits = options.digits;
+    if (options.startUpFile) {
+        runStartUpFile(options);
+    }
     const LineOutput output = options.latex   ? LineOutput::latex
                               : options.terse ? LineOutput::terse
                                               : LineOutput::pictures;
@@ -411,17 +479,10 @@ int runDialogue(const RunOptions& options) {
         noteLineRunning(false);
         // Most lines drop nothing: nothing to gather for them.
         if (options.warnings && (cut || !outcome.notes.empty())) {
-            const std::vector<std::string> warnings = warningLines(cut, outcome.notes);
-            if (!warnings.empty()) {
-                // Standard input alone needs no place: the warning follows its line.
-                const std::string prefix = options.sources.empty()
-                                               ? std::string("velmora: warning: ")
-                                               : "velmora: " + input.place() + ": warning: ";
-                flushOutput();
-                for (const std::string& warning : warnings) {
-                    std::fputs((prefix + warning + "\n").c_str(), stderr);
-                }
-            }
+            // Standard input alone needs no place: the warning follows its line.
+            printWarnings(options.sources.empty() ? std::string("velmora: warning: ")
+                                                  : "velmora: " + input.place() + ": warning: ",
+                          cut, outcome.notes);
         }
         if (outcome.failed) {
             failed = true;

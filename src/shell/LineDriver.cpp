@@ -65,6 +65,7 @@ LineOutcome runNotedLine(const char* line, LineOutput output) {
                 Value* result = expression->evaluate();
                 if (output == LineOutput::pictures) {
                     showVar(result->owner);
+                } else if (output == LineOutput::silent) {
                 } else if (!showPlotRows(result->owner)) {
                     showText(result->owner, output);
                 }

@@ -15,6 +15,7 @@ enum LongOnly : int {
     noWarningsOption,
     digitsOption,
     latexOption,
+    noInitOption,
 };
 
 const option kLongOptions[] = {
@@ -25,6 +26,7 @@ const option kLongOptions[] = {
     {"no-warnings", no_argument, nullptr, noWarningsOption},
     {"digits", required_argument, nullptr, digitsOption},
     {"latex", no_argument, nullptr, latexOption},
+    {"no-init", no_argument, nullptr, noInitOption},
     {"help", no_argument, nullptr, helpOption},
     {"version", no_argument, nullptr, versionOption},
     {nullptr, 0, nullptr, 0},
@@ -91,6 +93,7 @@ std::string usageText() {
            "                     without an error (characters the language does not\n"
            "                     read, operands side by side, a line cut at 299\n"
            "                     characters, words setmode does not know)\n"
+           "      --no-init      do not read the start-up file\n"
            "      --help         show this text and exit\n"
            "      --version      show the version and exit\n"
            "\n"
@@ -106,6 +109,10 @@ std::string usageText() {
            "                   another terminal ascii, and files and pipes cp437.\n"
            "  VELMORA_HISTORY  a file that keeps the lines typed at a terminal across runs\n"
            "                   (the last 1000); without it no history is saved.\n"
+           "  VELMORA_INIT     the start-up file, read before the first line as if typed,\n"
+           "                   showing nothing; errors go to standard error. Without it\n"
+           "                   $XDG_CONFIG_HOME/velmora/init.vm, or ~/.config/velmora/init.vm\n"
+           "                   when XDG_CONFIG_HOME is not set, where that file exists.\n"
            "\n"
            "The manual, velmora(1), describes the language, the builtins and their words.\n";
 }
@@ -179,6 +186,9 @@ FlagOutcome handleFlags(std::span<const char* const> arguments) {
             break;
         case noWarningsOption:
             options.warnings = false;
+            break;
+        case noInitOption:
+            options.startUpFile = false;
             break;
         case helpOption:
             help = !version;
