@@ -289,9 +289,12 @@ void runStartUpFile(const RunOptions& options) {
     errno = 0;
     std::FILE* stream = openFile(file->path.c_str());
     if (stream == nullptr) {
-        if (file->named || (errno != ENOENT && errno != ENOTDIR)) {
+        const int error = errno;
+        struct stat status = {};
+        // In its usual place, a file that cannot even be looked at is not there for us.
+        if (file->named || stat(file->path.c_str(), &status) == 0) {
             const std::string report = "velmora: warning: cannot read start-up file " + file->path +
-                                       ": " + std::strerror(errno) + "\n";
+                                       ": " + std::strerror(error) + "\n";
             std::fputs(report.c_str(), stderr);
         }
         return;

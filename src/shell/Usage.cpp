@@ -110,9 +110,9 @@ std::string usageText() {
            "  VELMORA_HISTORY  a file that keeps the lines typed at a terminal across runs\n"
            "                   (the last 1000); without it no history is saved.\n"
            "  VELMORA_INIT     the start-up file, read before the first line as if typed,\n"
-           "                   showing nothing; errors go to standard error. Without it\n"
-           "                   $XDG_CONFIG_HOME/velmora/init.vm, or ~/.config/velmora/init.vm\n"
-           "                   when XDG_CONFIG_HOME is not set, where that file exists.\n"
+           "                   showing nothing; its errors go to standard error. Without\n"
+           "                   it, velmora/init.vm in $XDG_CONFIG_HOME (or ~/.config)\n"
+           "                   when that file exists.\n"
            "\n"
            "The manual, velmora(1), describes the language, the builtins and their words.\n";
 }

@@ -112,10 +112,10 @@ TEST(UsageTest, SettingsFromFlags) {
 
 TEST(UsageTest, UsageTellsHowToUseIt) {
     const std::string help = handle({"--help"}).text;
-    for (const char* part :
-         {"one expression per line", "\"help\"", "\"exit\"", "--version", "--eval", "--quiet",
-          "--terse", "--latex", "--digits", "--no-warnings", "--glyphs", "Exit status",
-          "VELMORA_GLYPHS", "VELMORA_HISTORY", "cp437", "utf8", "ascii"}) {
+    for (const char* part : {"one expression per line", "\"help\"", "\"exit\"", "--version",
+                             "--eval", "--quiet", "--terse", "--latex", "--digits", "--no-warnings",
+                             "--glyphs", "Exit status", "VELMORA_GLYPHS", "VELMORA_HISTORY",
+                             "VELMORA_INIT", "--no-init", "cp437", "utf8", "ascii"}) {
         SCOPED_TRACE(part);
         EXPECT_NE(help.find(part), std::string::npos);
     }
