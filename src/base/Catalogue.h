@@ -24,11 +24,23 @@
     MESSAGE(WrongSetArgs, "Wrong ars for 'set'")                                                   \
     MESSAGE(UnknownUnit, "Unknown unit: ")                                                         \
     MESSAGE(IncompatibleUnits, "Incompatible units: ")                                             \
+    MESSAGE(BelowAbsoluteZero, "Below absolute zero: ")                                            \
     MESSAGE(NotADigit, "Not a digit in this base: ")                                               \
     MESSAGE(NumberTooLarge, "Number too large")                                                    \
     MESSAGE(OutOfMemory, "Out of memory")                                                          \
     MESSAGE(InternalError, "Internal error")                                                       \
     MESSAGE(NothingToPlot, "Nothing to plot")                                                      \
+    MESSAGE(PlotMissingArgument,                                                                   \
+            "plot: missing argument; write plot(f, x, a, b) or plot(f, x, a, b, c, d)")            \
+    MESSAGE(PlotExtraArgument,                                                                     \
+            "plot: extra argument; write plot(f, x, a, b) or plot(f, x, a, b, c, d)")              \
+    MESSAGE(PlotNotAVariable, "plot: the second argument must be a variable name")                 \
+    MESSAGE(PlotConstantVariable,                                                                  \
+            "plot: the second argument must be a variable, not the constant ")                     \
+    MESSAGE(PlotRangeOrder, "plot: the range must have a < b")                                     \
+    MESSAGE(PlotRangeFinite, "plot: the range must be finite")                                     \
+    MESSAGE(PlotVerticalOrder, "plot: the vertical range must have c < d")                         \
+    MESSAGE(PlotVerticalFinite, "plot: the vertical range must be finite")                         \
     MESSAGE(DefineNeedsName, "define needs a name and its parameters, as in define(f(x), x^2)")    \
     MESSAGE(ParameterNotName, "A parameter must be a name")                                        \
     MESSAGE(RepeatedParameter, "A parameter is named twice")                                       \

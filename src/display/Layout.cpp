@@ -137,6 +137,17 @@ void layoutSequence(Container* sequence, Canvas& canvas) {
     bracketCanvas(canvas);
 }
 
+// How many formulas enclose the value being drawn.
+int formulaDepth = 0;
+
+class InFormula {
+public:
+    InFormula() { ++formulaDepth; }
+    ~InFormula() { --formulaDepth; }
+    InFormula(const InFormula&) = delete;
+    InFormula& operator=(const InFormula&) = delete;
+};
+
 void layoutValue(Value* value, Canvas& canvas) {
     switch (value->kind) {
     case ValueKind::string:
@@ -145,8 +156,11 @@ void layoutValue(Value* value, Canvas& canvas) {
     case ValueKind::real: {
         // Through asString, which makes one hidden String per drawing, whatever the digits.
         String* text = value->asString();
-        canvas.setText(significantDigits > 0 ? formatShown(cast<Real>(value)->number)
-                                             : text->text.str());
+        // Chosen digits round values and the fractions of formulas; the whole numbers of a
+        // formula (exponents, bases, coefficients) are part of what it is.
+        const double x = cast<Real>(value)->number;
+        const bool rounded = significantDigits > 0 && !(formulaDepth > 0 && isExactWhole(x));
+        canvas.setText(rounded ? formatShown(x) : text->text.str());
         return;
     }
     case ValueKind::list:
@@ -155,6 +169,7 @@ void layoutValue(Value* value, Canvas& canvas) {
         return;
     case ValueKind::exp: {
         auto* node = cast<Exp>(value);
+        InFormula inFormula;
         if (node->function == nullptr) {
             if (node->argument == nullptr) {
                 canvas.setText("?");
@@ -238,6 +253,26 @@ bool needsBrackets(Exp* parent, Var* operand) {
         value = node->argument->value.get();
     }
     return false;
+}
+
+Exp* bindsAsTightly(Exp* parent, Var* operand) {
+    // The walk stops at names; a longer one than the table has found a cycle.
+    std::size_t steps = VarTable::instance().size() + 1;
+    while (operand != nullptr && !operand->isNamed() && steps-- > 0) {
+        auto* node = dynCast<Exp>(operand->value.get());
+        if (node == nullptr || node->argument == nullptr) {
+            return nullptr;
+        }
+        if (node->function == nullptr) {
+            operand = node->argument;
+            continue;
+        }
+        auto* list = dynCast<List>(node->argument->value.get());
+        const bool operatorRow = list != nullptr && list->count() >= 2;
+        return operatorRow && node->function->precedence == parent->function->precedence ? node
+                                                                                         : nullptr;
+    }
+    return nullptr;
 }
 
 void renderAbout(Canvas& canvas) {

@@ -39,7 +39,7 @@ struct LatexName {
 };
 
 // Functions with a LaTeX command of their own; the rest are \operatorname.
-constexpr std::array<LatexName, 14> kLatexFunctions{{
+constexpr std::array<LatexName, 15> kLatexFunctions{{
     {"sin", "\\sin"},
     {"cos", "\\cos"},
     {"tan", "\\tan"},
@@ -54,6 +54,7 @@ constexpr std::array<LatexName, 14> kLatexFunctions{{
     {"log", "\\log"},
     {"acot", "\\operatorname{arccot}"},
     {"acsc", "\\operatorname{arccsc}"},
+    {"asec", "\\operatorname{arcsec}"},
 }};
 
 constexpr std::array<LatexName, 10> kLatexOperators{{
@@ -146,6 +147,10 @@ private:
         if (!latex_) {
             return text;
         }
+        // The base of the natural logarithm, as documents write it.
+        if (text == "E") {
+            return "e";
+        }
         for (std::string_view greek : kGreek) {
             if (greek == text) {
                 return "\\" + text;
@@ -158,8 +163,13 @@ private:
     }
 
     // Numbers of a formula keep every digit they need, unless digits were chosen, so that the
-    // text computes what the formula computes; a value on its own is rounded.
-    Piece number(double x) const { return numberWith(x, formulas_ > 0 && !chosen_ ? 0 : digits_); }
+    // text computes what the formula computes; a value on its own is rounded. Chosen digits
+    // never touch a whole number of a formula: an exponent, a base or a coefficient is part of
+    // what the formula is.
+    Piece number(double x) const {
+        const bool full = formulas_ > 0 && (!chosen_ || isExactWhole(x));
+        return numberWith(x, full ? 0 : digits_);
+    }
 
     Piece numberWith(double x, int digits) const {
         if (std::isnan(x)) {
@@ -355,10 +365,12 @@ private:
         // more loosely, a right one also when it binds as tightly.
         Piece first = operand(operands[0]);
         // (-a) * b and -(a * b) are the same number to the last bit, and so are the quotients:
-        // a leading minus may stay outside.
-        const bool signFree = (fname == "*" || fname == "/") && first.leadingMinus &&
-                              first.binding == precedence::sum;
-        const bool bracketFirst = first.binding < binding && !signFree;
+        // the minus of a whole negation may stay outside; that of -a + b may not.
+        const bool signFree = (fname == "*" || fname == "/") && first.negative;
+        // Other readers of the text group a^b^c from the right; a power's base is bracketed
+        // when it is itself a power, so every reader takes (a^b)^c.
+        const bool bracketFirst =
+            (first.binding < binding || (fname == "^" && first.binding == binding)) && !signFree;
         Piece out{placed(first, bracketFirst), binding, !bracketFirst && first.leadingMinus,
                   signFree && first.negative};
         for (std::size_t i = 1; i < operands.size(); ++i) {

@@ -33,9 +33,26 @@ TEST_F(RenderersTest, PicturesOfLines) {
         // Brackets only where the operand binds more loosely.
         {"(a + b) * c", {"[ a + b ] * c"}},
         {"a + b * c", {"a + b * c"}},
-        {"a - (b - c)", {"a - b - c"}},
         {"a * (b / c)", {"    b", "a * ─", "    c"}},
         {"-x", {"- [ x ]"}},
+        // Beside an operator whose chains group one way only, a right operand that binds as
+        // tightly keeps its brackets; a row read from the left needs none on its left.
+        {"a - (b - c)", {"a - [ b - c ]"}},
+        {"a - (b + c)", {"a - [ b + c ]"}},
+        {"a - b - c", {"a - b - c"}},
+        {"a - (-b)", {"a - - [ b ]"}},
+        {"a + (b - c)", {"a + b - c"}},
+        {"a * (b * c)", {"a * b * c"}},
+        {"a < (b < c)", {"a < [ b < c ]"}},
+        {"a = (b << c)", {"a = [ b << c ]"}},
+        {"l.(m.1)", {"l.[ m.1 ]"}},
+        // A tower of exponents reads from the top down; a fraction below a bar is one over the
+        // rest, as a product below it already reads.
+        {"(2^3)^2", {"      2", "┌  3 ┐ ", "└ 2  ┘ "}},
+        {"2^(3^2)", {"  2", " 3 ", "2  "}},
+        {"(p/q)/r", {"p", "─", "q", "─", "r"}},
+        {"p/(q/r)", {"  p  ", "─────", "┌ q ┐", "│ ─ │", "└ r ┘"}},
+        {"p/(q*r)", {"  p  ", "─────", "q * r"}},
         // Fractions centre both parts over the wider one.
         {"1/2", {"1", "─", "2"}},
         {"10/3", {"10", "──", "3 "}},
@@ -78,6 +95,13 @@ TEST_F(RenderersTest, NamedExponentIsDrawnByItsName) {
     ASSERT_NE(y, nullptr);
     operatorNode("a + b")->value->copyInto(y);
     EXPECT_EQ(drawn(power), picture({" y", "x "}));
+}
+
+TEST_F(RenderersTest, NegativeNumbersTheRulesLeaveAreBracketedAsABase) {
+    Var* x = symbol("x");
+    EXPECT_EQ(drawn(node("^", listOf({newRealVar(-2), x}))), picture({"      x", "[ -2 ] "}));
+    EXPECT_EQ(drawn(node("^", listOf({x, newRealVar(-2)}))), picture({" -2", "x  "}));
+    EXPECT_EQ(drawn(node("*", listOf({newRealVar(-2), x}))), picture({"-2 * x"}));
 }
 
 TEST_F(RenderersTest, ChainsOverListsOfAnyLength) {
