@@ -26,6 +26,9 @@ struct Substitution {
 };
 using Substitutions = std::vector<Substitution>;
 
+// Calls expanded within one another, at most.
+constexpr int kDeepestExpansion = 1000;
+
 [[noreturn]] void throwArgumentCount(FunctionEntry* entry, std::size_t given, Var* argument) {
     const std::size_t wanted = entry->definition->parameters.size();
     throw Error(ErrorCode::custom,
@@ -95,6 +98,16 @@ public:
 
 private:
     Var* expandCall(Exp* call, const Substitutions& substitutions) {
+        // Each level copies its arguments, which hold every level above: a function that calls
+        // itself would fill memory long before the stack.
+        if (expansions_ >= kDeepestExpansion) {
+            throw Error(ErrorCode::custom, kMsgRecursionTooDeep, nullptr);
+        }
+        ++expansions_;
+        struct Leave {
+            int& count;
+            ~Leave() { --count; }
+        } leave{expansions_};
         const Definition& definition = *call->function->definition;
         const std::vector<Var*> arguments = callArguments(call->argument);
         if (arguments.size() != definition.parameters.size()) {
@@ -109,6 +122,7 @@ private:
     }
 
     bool expand_;
+    int expansions_ = 0;
 };
 
 // While a call runs, each parameter holds a copy of its argument's value; afterwards it has
