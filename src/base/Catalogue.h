@@ -30,6 +30,15 @@
     MESSAGE(OutOfMemory, "Out of memory")                                                          \
     MESSAGE(InternalError, "Internal error")                                                       \
     MESSAGE(NothingToPlot, "Nothing to plot")                                                      \
+    MESSAGE(NoAlgebraReading, "No algebraic reading")                                              \
+    MESSAGE(RefersToItself, "Formula refers to itself")                                            \
+    MESSAGE(AlgebraPole, "Infinite at that point")                                                 \
+    MESSAGE(AlgebraFailed, "Algebra failed")                                                       \
+    MESSAGE(NoFormulaFor, "No formula for ")                                                       \
+    MESSAGE(NotAMatrix, "Not a matrix")                                                            \
+    MESSAGE(NotAnInteger, "Not an integer")                                                        \
+    MESSAGE(NotAPolynomial, "Not a polynomial")                                                    \
+    MESSAGE(SingularMatrix, "Singular matrix")                                                     \
     MESSAGE(PlotMissingArgument,                                                                   \
             "plot: missing argument; write plot(f, x, a, b) or plot(f, x, a, b, c, d)")            \
     MESSAGE(PlotExtraArgument,                                                                     \

@@ -226,8 +226,9 @@ void markRunaways(PlotCurve& curve, CurveSampler& sampler, double from, double t
             return up ? bj >= bk : bj <= bk;
         };
         // A peak of its run, inside the range (at an end the values only grow towards it): no
-        // neighbour farther out on the same side.
-        if (i == 0 || i + 1 == samples || !climbs(i, i - 1) || !climbs(i, i + 1)) {
+        // neighbour farther out on the same side, and the first sample of a flat top.
+        if (i == 0 || i + 1 == samples || beyond(i - 1) == b || !climbs(i, i - 1) ||
+            !climbs(i, i + 1)) {
             continue;
         }
         const bool pole =

@@ -7,6 +7,7 @@
 #include "text/NumberText.h"
 #include "values/Container.h"
 #include "values/DepthGuard.h"
+#include "values/Exact.h"
 #include "values/Exp.h"
 #include "values/Real.h"
 #include "values/String.h"
@@ -137,6 +138,28 @@ void layoutSequence(Container* sequence, Canvas& canvas) {
     bracketCanvas(canvas);
 }
 
+// A fraction is drawn as one, its sign in front on the line's row; any other exact number is
+// its text.
+void layoutExact(Exact* exact, Canvas& canvas) {
+    std::string_view text = exact->text.view();
+    std::size_t slash = text.find('/');
+    if (exact->complex || slash == std::string_view::npos) {
+        canvas.setText(text);
+        return;
+    }
+    const bool negative = text[0] == '-';
+    std::string_view numerator = text.substr(negative ? 1 : 0, slash - (negative ? 1 : 0));
+    std::string_view denominator = text.substr(slash + 1);
+    const int sign = negative ? 2 : 0;
+    const int width = static_cast<int>(std::max(numerator.size(), denominator.size()));
+    canvas.resize(clampExtent(static_cast<long long>(width) + sign), 3);
+    if (negative) {
+        canvas.putText(0, 1, "-");
+    }
+    canvas.putText(sign + centre(width, static_cast<int>(numerator.size())), 0, numerator);
+    canvas.drawLine(sign, 1, 1, 0, width);
+    canvas.putText(sign + centre(width, static_cast<int>(denominator.size())), 2, denominator);
+}
 // How many formulas enclose the value being drawn.
 int formulaDepth = 0;
 
@@ -181,6 +204,9 @@ void layoutValue(Value* value, Canvas& canvas) {
         findRenderer(node->function->name.str())(node, canvas);
         return;
     }
+    case ValueKind::exact:
+        layoutExact(cast<Exact>(value), canvas);
+        return;
     case ValueKind::plot: {
         // Inside another picture a plot stands for the call that made it.
         Text call;

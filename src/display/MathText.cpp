@@ -3,6 +3,7 @@
 #include "text/NumberText.h"
 #include "values/Container.h"
 #include "values/DepthGuard.h"
+#include "values/Exact.h"
 #include "values/Exp.h"
 #include "values/FunctionEntry.h"
 #include "values/Real.h"
@@ -131,6 +132,8 @@ private:
             return sequence(cast<List>(value), false);
         case ValueKind::vec:
             return sequence(cast<Vec>(value), true);
+        case ValueKind::exact:
+            return exact(cast<Exact>(value));
         case ValueKind::exp: {
             ++formulas_;
             Piece piece = expression(cast<Exp>(value));
@@ -163,6 +166,51 @@ private:
             return text;
         }
         return "\\mathrm{" + latexEscaped(text) + "}";
+    }
+
+    // An exact number as -t writes it, so that exact reads it back; a fraction in LaTeX is one.
+    Piece exact(const Exact* e) const {
+        const std::string& t = e->text.str();
+        const bool negative = !t.empty() && t[0] == '-';
+        const std::string sign = negative ? "-" : "";
+        const std::size_t slash = t.find('/');
+        const std::size_t power = t.find("*10^");
+        if (e->complex) {
+            if (!latex_) {
+                return {t, precedence::sum, negative, false};
+            }
+            std::string out;
+            for (std::size_t i = 0; i < t.size(); ++i) {
+                if (t.compare(i, 2, "*i") == 0) {
+                    out += "\\,i";
+                    ++i;
+                } else {
+                    out += t[i];
+                }
+            }
+            return {out, precedence::sum, negative, false};
+        }
+        if (slash != std::string::npos) {
+            if (latex_) {
+                const std::size_t start = negative ? 1 : 0;
+                return {sign + "\\frac{" + t.substr(start, slash - start) + "}{" +
+                            t.substr(slash + 1) + "}",
+                        negative ? precedence::sum : kAtom, negative, negative};
+            }
+            return {t, precedence::product, negative, negative};
+        }
+        if (power != std::string::npos) {
+            if (latex_) {
+                std::string exponent = t.substr(power + 4);
+                if (!exponent.empty() && exponent.front() == '(') {
+                    exponent = exponent.substr(1, exponent.size() - 2);
+                }
+                return {t.substr(0, power) + " \\cdot 10^{" + exponent + "}", precedence::product,
+                        negative, negative};
+            }
+            return {t, precedence::product, negative, negative};
+        }
+        return {t, negative ? precedence::sum : kAtom, negative, negative};
     }
 
     // Numbers of a formula keep every digit they need, unless digits were chosen, so that the

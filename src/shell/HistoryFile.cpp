@@ -53,7 +53,8 @@ bool writeAll(int fd, std::string_view text) {
 // The file's lock while it lives: every session that shares the file takes it around each
 // append and cut, so that no cut rewrites the file under another's append. It waits for a
 // session that holds it a little at most: a lock that some other program keeps must not hang
-// the prompt. Without it a line is still appended whole, but the file is not cut.
+// the prompt. While another holds it a line is still appended whole, but the file is not cut;
+// where the file system has no locks, nobody holds one, and the file is cut as before.
 class FileLock {
 public:
     FileLock(int fd, int kind) : fd_(fd) {
@@ -72,6 +73,7 @@ public:
             }
             ::usleep(kPause);
         }
+        busy_ = true;
     }
     ~FileLock() {
         if (held_) {
@@ -80,11 +82,13 @@ public:
     }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
-    bool held() const { return held_; }
+    // Whether another session kept the lock all the while.
+    bool busy() const { return busy_; }
 
 private:
     int fd_;
     bool held_ = false;
+    bool busy_ = false;
 };
 
 } // namespace
@@ -247,8 +251,8 @@ void HistoryFile::append(std::string_view entry) {
     size_ += line.size();
     lines_ += countLines(entry) + (entry.empty() ? 1 : 0);
     // Cut in batches, a tenth of the limit at a time, so that a full file is not rewritten for
-    // every line; only under the lock, which keeps every other session's lines out of the way.
-    if (lock.held() && lines_ > limit_ + limit_ / 10) {
+    // every line; never while another session holds the lock, whose lines the cut would lose.
+    if (!lock.busy() && lines_ > limit_ + limit_ / 10) {
         cut();
     }
 }

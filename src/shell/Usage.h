@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/Glyphs.h"
+#include "shell/LayoutChoice.h"
 
 #include <optional>
 #include <span>
@@ -34,6 +35,7 @@ struct RunOptions {
     // Whether the start-up file is read before the first line.
     bool startUpFile = true;
     std::optional<GlyphMode> glyphs;
+    std::optional<PictureLayout> layout;
 };
 
 enum class FlagStream { none, standardOutput, standardError };

@@ -1,5 +1,6 @@
 #include "shell/HistoryFile.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,6 +154,27 @@ TEST_F(HistoryFileTest, OnlyTheLastLinesAreKept) {
     EXPECT_EQ(contents(path("h")), many);
     history.append("newest");
     EXPECT_EQ(contents(path("h")), "line10\nline11\nline12\nnewest\n");
+}
+
+// A lock that another program keeps does not hang the prompt: after a wait the line is
+// appended, and the cut, which could lose that program's lines, waits for a free lock.
+TEST_F(HistoryFileTest, ALockKeptElsewhereDelaysTheCutNotTheLine) {
+    std::string many;
+    for (int i = 1; i <= 12; ++i) {
+        many += "line" + std::to_string(i) + "\n";
+    }
+    write(path("h"), many);
+    HistoryFile history;
+    std::string warning;
+    open(history, path("h"), warning, 4);
+    const int other = ::open(path("h").c_str(), O_RDONLY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    history.append("newest");
+    EXPECT_EQ(contents(path("h")), many + "newest\n");
+    ::close(other);
+    history.append("again");
+    EXPECT_EQ(contents(path("h")), "line11\nline12\nnewest\nagain\n");
 }
 
 // Two sessions that share one file and type at once: however their appends and cuts interleave,
