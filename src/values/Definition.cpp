@@ -66,6 +66,7 @@ public:
         case ValueKind::real:
         case ValueKind::string:
         case ValueKind::plot:
+        case ValueKind::exact:
             return copyIntoFreshVar(value);
         case ValueKind::list:
         case ValueKind::vec: {
@@ -228,6 +229,13 @@ Var* callDefinition(FunctionEntry* entry, Var* argument) {
 
 bool holdsDefinedCall(Var* tree) {
     return holdsCall(tree);
+}
+
+Var* expandDefinedCall(Exp* call) {
+    if (call->function == nullptr || call->function->definition == nullptr) {
+        return nullptr;
+    }
+    return TreeCopier(true).copyValue(call, {});
 }
 
 Var* expandCalls(Var* tree) {

@@ -21,6 +21,10 @@ Var* callDefinition(FunctionEntry* entry, Var* argument);
 // depth guard.
 Var* expandCalls(Var* tree);
 
+// The formula a call of a defined function stands for, as expandCalls gives it; none for any
+// other node.
+Var* expandDefinedCall(Exp* call);
+
 // Whether the unnamed part of the tree holds a call of a defined function.
 bool holdsDefinedCall(Var* tree);
 

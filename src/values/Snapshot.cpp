@@ -1,6 +1,7 @@
 #include "values/Snapshot.h"
 
 #include "values/Container.h"
+#include "values/Copy.h"
 #include "values/Exp.h"
 #include "values/Plot.h"
 #include "values/Real.h"
@@ -50,7 +51,8 @@ bool Snapshot::takeValue(Value* value, Node& node, int depth) {
         node.text = cast<String>(value)->text.str();
         return true;
     case ValueKind::plot:
-        node.plot = cast<Plot>(value)->duplicate();
+    case ValueKind::exact:
+        node.leaf = copyOf(value);
         return true;
     case ValueKind::exp: {
         auto* e = cast<Exp>(value);
@@ -97,13 +99,9 @@ Var* Snapshot::rebuildNode(const Node& node) {
         s->text.assign(node.text);
         return s->owner;
     }
-    case ValueKind::plot: {
-        Var* v = VarTable::instance().newHiddenVarInMaking();
-        std::unique_ptr<Plot> copy = cast<Plot>(node.plot.get())->duplicate();
-        copy->owner = v;
-        v->value = std::move(copy);
-        return v;
-    }
+    case ValueKind::plot:
+    case ValueKind::exact:
+        return copyIntoFreshVar(node.leaf.get());
     case ValueKind::exp: {
         Exp* e = newHiddenExp();
         e->function = node.function;

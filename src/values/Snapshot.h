@@ -32,7 +32,8 @@ private:
         std::string text;
         FunctionEntry* function = nullptr;
         bool hasArgument = false;
-        std::unique_ptr<Value> plot;
+        // A plot or an exact number, which refer to no Var.
+        std::unique_ptr<Value> leaf;
         std::vector<Node> children;
     };
     Snapshot() = default;
