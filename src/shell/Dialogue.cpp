@@ -276,14 +276,17 @@ std::vector<std::string> warningLines(bool cut, const std::vector<Note>& notes) 
     return lines;
 }
 
-void printWarnings(const std::string& prefix, bool cut, const std::vector<Note>& notes) {
-    const std::vector<std::string> warnings = warningLines(cut, notes);
-    if (warnings.empty()) {
-        return;
+// The warnings, then the hints, each after the place of the line.
+void printWarnings(const std::string& place, bool cut, const std::vector<Note>& notes) {
+    for (const std::string& warning : warningLines(cut, notes)) {
+        flushOutput();
+        std::fputs((place + "warning: " + warning + "\n").c_str(), stderr);
     }
-    flushOutput();
-    for (const std::string& warning : warnings) {
-        std::fputs((prefix + warning + "\n").c_str(), stderr);
+    for (const Note& note : notes) {
+        if (note.kind == NoteKind::hints) {
+            flushOutput();
+            std::fputs((place + "hint: " + note.item + "\n").c_str(), stderr);
+        }
     }
 }
 
@@ -327,7 +330,7 @@ void runStartUpFile(const RunOptions& options) {
             const std::string place =
                 "velmora: " + file->path + ":" + std::to_string(reader.lineNumber()) + ": ";
             if (options.warnings && (cut || !outcome.notes.empty())) {
-                printWarnings(place + "warning: ", cut, outcome.notes);
+                printWarnings(place, cut, outcome.notes);
             }
             if (outcome.failed) {
                 flushOutput();
@@ -501,8 +504,8 @@ int runDialogue(const RunOptions& options) {
         // Most lines drop nothing: nothing to gather for them.
         if (options.warnings && (cut || !outcome.notes.empty())) {
             // Standard input alone needs no place: the warning follows its line.
-            printWarnings(options.sources.empty() ? std::string("velmora: warning: ")
-                                                  : "velmora: " + input.place() + ": warning: ",
+            printWarnings(options.sources.empty() ? std::string("velmora: ")
+                                                  : "velmora: " + input.place() + ": ",
                           cut, outcome.notes);
         }
         if (outcome.failed) {
