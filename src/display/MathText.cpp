@@ -115,13 +115,16 @@ bool isNegation(Exp* node) {
 class Writer {
 public:
     Writer(MathNotation notation, int digits)
-        : latex_(notation == MathNotation::latex), chosen_(digits > 0),
-          digits_(digits > 0 ? digits : kDefaultDigits) {}
+        : latex_(notation == MathNotation::latex), exact_(notation == MathNotation::exact),
+          chosen_(digits > 0), digits_(digits > 0 ? digits : kDefaultDigits) {}
 
     std::string top(Var* var) {
         Value* value = var->value.get();
         if (auto* str = dynCast<String>(value)) {
             const std::string& text = str->text.str();
+            if (exact_) {
+                return quoted(text);
+            }
             if (latex_) {
                 return "\\text{" + latexEscaped(text) + "}";
             }
@@ -494,6 +497,7 @@ private:
     }
 
     bool latex_;
+    bool exact_;
     bool chosen_;
     int digits_;
     // How many formulas enclose the value being written.
@@ -503,7 +507,7 @@ private:
 } // namespace
 
 std::string mathText(Var* var, MathNotation notation) {
-    Writer writer(notation, significantDigits);
+    Writer writer(notation, notation == MathNotation::exact ? 0 : significantDigits);
     return writer.top(var);
 }
 
