@@ -16,7 +16,10 @@ TESTS_REQUIRED ?= OFF
 
 .PHONY: run test build configure sanitize-build install golden-update fuzz bench clean
 
+# GiNaC (with CLN) is the one library the build cannot do without: where its headers are missing
+# it is installed first, as .ci/run installs the optional ones.
 configure:
+	@[ -f /usr/include/ginac/ginac.h ] || bash .ci/install-packages libginac-dev
 	cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) -DVELMORA_TESTS_REQUIRED=$(TESTS_REQUIRED)
 
 build: configure
@@ -32,6 +35,7 @@ install: build
 
 # The same suite twice: the release build, then AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize-build:
+	@[ -f /usr/include/ginac/ginac.h ] || bash .ci/install-packages libginac-dev
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE=ON \
 		-DVELMORA_TESTS_REQUIRED=$(TESTS_REQUIRED)
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)

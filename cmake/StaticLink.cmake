@@ -11,7 +11,8 @@ if(VELMORA_STATIC AND NOT VELMORA_SANITIZERS AND NOT VELMORA_FUZZ)
     include(CheckCXXSourceCompiles)
     set(CMAKE_REQUIRED_FLAGS -fPIE)
     set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
-    set(CMAKE_REQUIRED_LIBRARIES Threads::Threads)
+    set(CMAKE_REQUIRED_LIBRARIES ${VELMORA_ALGEBRA_LIBRARIES} Threads::Threads)
+    set(CMAKE_REQUIRED_INCLUDES ${GINAC_INCLUDE_DIR} ${CLN_INCLUDE_DIR})
     set(VELMORA_STATIC_PROBE_CALL "")
     if(VELMORA_HAVE_READLINE)
         list(APPEND CMAKE_REQUIRED_LIBRARIES ${READLINE_LIBRARY})
@@ -22,18 +23,22 @@ if(VELMORA_STATIC AND NOT VELMORA_SANITIZERS AND NOT VELMORA_FUZZ)
         #include <cmath>
         #include <csignal>
         #include <cstdio>
+        #include <ginac/ginac.h>
         extern \"C\" char* readline(const char*);
         int main(int argc, char**) {
             ${VELMORA_STATIC_PROBE_CALL}
             sigset_t none;
             sigemptyset(&none);
             pthread_sigmask(SIG_BLOCK, &none, nullptr);
-            std::printf(\"%s %f\", std::setlocale(LC_CTYPE, \"\"), std::sin(argc));
-        }" VELMORA_STATIC_LINK_WORKS)
+            GiNaC::ex power = GiNaC::pow(GiNaC::numeric(argc), 100);
+            std::printf(\"%s %f %d\", std::setlocale(LC_CTYPE, \"\"), std::sin(argc),
+                        static_cast<int>(power.nops()));
+        }" VELMORA_STATIC_LINK_WITH_ALGEBRA)
     unset(CMAKE_REQUIRED_FLAGS)
     unset(CMAKE_REQUIRED_LINK_OPTIONS)
+    unset(CMAKE_REQUIRED_INCLUDES)
     unset(CMAKE_REQUIRED_LIBRARIES)
-    set(VELMORA_STATIC_LINKED ${VELMORA_STATIC_LINK_WORKS})
+    set(VELMORA_STATIC_LINKED ${VELMORA_STATIC_LINK_WITH_ALGEBRA})
 endif()
 
 if(VELMORA_STATIC_LINKED)

@@ -32,11 +32,32 @@
     MESSAGE(WrongSetArgs, "Wrong ars for 'set'")                                                   \
     MESSAGE(UnknownUnit, "Unknown unit: ")                                                         \
     MESSAGE(IncompatibleUnits, "Incompatible units: ")                                             \
+    MESSAGE(BelowAbsoluteZero, "Below absolute zero: ")                                            \
     MESSAGE(NotADigit, "Not a digit in this base: ")                                               \
     MESSAGE(NumberTooLarge, "Number too large")                                                    \
     MESSAGE(OutOfMemory, "Out of memory")                                                          \
     MESSAGE(InternalError, "Internal error")                                                       \
     MESSAGE(NothingToPlot, "Nothing to plot")                                                      \
+    MESSAGE(NoAlgebraReading, "No algebraic reading")                                              \
+    MESSAGE(RefersToItself, "Formula refers to itself")                                            \
+    MESSAGE(AlgebraPole, "Infinite at that point")                                                 \
+    MESSAGE(AlgebraFailed, "Algebra failed")                                                       \
+    MESSAGE(NoFormulaFor, "No formula for ")                                                       \
+    MESSAGE(NotAMatrix, "Not a matrix")                                                            \
+    MESSAGE(NotAnInteger, "Not an integer")                                                        \
+    MESSAGE(NotAPolynomial, "Not a polynomial")                                                    \
+    MESSAGE(SingularMatrix, "Singular matrix")                                                     \
+    MESSAGE(PlotMissingArgument,                                                                   \
+            "plot: missing argument; write plot(f, x, a, b) or plot(f, x, a, b, c, d)")            \
+    MESSAGE(PlotExtraArgument,                                                                     \
+            "plot: extra argument; write plot(f, x, a, b) or plot(f, x, a, b, c, d)")              \
+    MESSAGE(PlotNotAVariable, "plot: the second argument must be a variable name")                 \
+    MESSAGE(PlotConstantVariable,                                                                  \
+            "plot: the second argument must be a variable, not the constant ")                     \
+    MESSAGE(PlotRangeOrder, "plot: the range must have a < b")                                     \
+    MESSAGE(PlotRangeFinite, "plot: the range must be finite")                                     \
+    MESSAGE(PlotVerticalOrder, "plot: the vertical range must have c < d")                         \
+    MESSAGE(PlotVerticalFinite, "plot: the vertical range must be finite")                         \
     CHECK(NonMatchingParentheses, "Non-matching Parentheses")                                      \
     CHECK(EmptyParentheses, "Empty Parentheses ()")                                                \
     CHECK(NonMatchingBrackets, "Non-matching Brackets")                                            \

@@ -1,6 +1,8 @@
 #include "builtins/Registration.h"
 
+#include "algebra/Registration.h"
 #include "builtins/Handlers.h"
+#include "builtins/Settings.h"
 #include "compiler/FunctionRegistry.h"
 
 namespace velmora {
@@ -73,6 +75,7 @@ void registerBuiltins() {
     registerFunction("debug", debugHandler, precedence::command, kFunctionFlags);
     // Beyond the fixed order: a name that no line used before, and no Var of its own.
     registerFunction("plot", plotHandler, precedence::command, kFunctionFlags);
+    registerAlgebra(&angleFactor);
     rememberEntries(remembered);
 }
 

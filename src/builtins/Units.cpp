@@ -2,12 +2,14 @@
 
 #include "base/Error.h"
 #include "builtins/Handlers.h"
+#include "text/NumberText.h"
 #include "values/Arguments.h"
 #include "values/Container.h"
 #include "values/Real.h"
 #include "values/Var.h"
 #include "values/VarTable.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -31,7 +33,9 @@ namespace {
 //   horsepower 550 foot-pounds-force per second, with standard gravity 9.80665 m/s^2.
 // - standard atmosphere 101325 Pa; psi one pound-force (0.45359237 kg under standard gravity)
 //   per square inch; millimetre of mercury 13595.1 kg/m^3 of mercury 1 mm high under standard
-//   gravity.
+//   gravity; torr 1/760 atmosphere; inch of mercury 25.4 of those millimetres.
+// - International Table British thermal unit 1055.05585262 J: the calorie of 4.1868 J that warms
+//   one pound of water by one degree Fahrenheit.
 // - Celsius is kelvin less 273.15; Fahrenheit is 9/5 Celsius plus 32; Rankine is 9/5 kelvin.
 constexpr double kPi = std::numbers::pi;
 
@@ -77,6 +81,7 @@ constexpr Unit kUnits[] = {
     {"mile", length, "1609.344"},
     {"miles", length, "1609.344"},
     {"mi", length, "1609.344"},
+    {"yd", length, "0.9144"},
     {"nmi", length, "1852"},
     {"um", length, "1", "1000000"},
     {"nm", length, "1", "1000000000"},
@@ -108,6 +113,9 @@ constexpr Unit kUnits[] = {
     {"ounces", mass, "0.028349523125"},
     {"st", mass, "6.35029318"},
     {"stone", mass, "6.35029318"},
+    // The short ton of the US, 2000 pounds.
+    {"ton", mass, "907.18474"},
+    {"tons", mass, "907.18474"},
 
     {"ml", volume, "1", "1000000"},
     {"cl", volume, "1", "100000"},
@@ -116,13 +124,20 @@ constexpr Unit kUnits[] = {
     {"litres", volume, "1", "1000"},
     {"liter", volume, "1", "1000"},
     {"liters", volume, "1", "1000"},
+    {"L", volume, "1", "1000"},
+    {"mL", volume, "1", "1000000"},
+    {"dl", volume, "1", "10000"},
+    {"cc", volume, "1", "1000000"},
     {"cbm", volume, "1"},
     {"gallon", volume, "0.003785411784"},
     {"gallons", volume, "0.003785411784"},
+    {"gal", volume, "0.003785411784"},
     {"pint", volume, "0.000473176473"},
     {"pints", volume, "0.000473176473"},
+    {"pt", volume, "0.000473176473"},
     {"quart", volume, "0.000946352946"},
     {"quarts", volume, "0.000946352946"},
+    {"qt", volume, "0.000946352946"},
     {"cup", volume, "0.0002365882365"},
     {"cups", volume, "0.0002365882365"},
     {"floz", volume, "0.0000295735295625"},
@@ -137,6 +152,11 @@ constexpr Unit kUnits[] = {
     {"acre", area, "4046.8564224"},
     {"acres", area, "4046.8564224"},
     {"sqft", area, "0.09290304"},
+    {"sqin", area, "0.00064516"},
+    {"sqyd", area, "0.83612736"},
+    {"sqmi", area, "2589988.110336"},
+    {"sqcm", area, "1", "10000"},
+    {"sqmm", area, "1", "1000000"},
 
     {"ns", time, "1", "1000000000"},
     {"us", time, "1", "1000000"},
@@ -144,6 +164,10 @@ constexpr Unit kUnits[] = {
     {"millisecond", time, "1", "1000"},
     {"milliseconds", time, "1", "1000"},
     {"fortnight", time, "1209600"},
+    {"s", time, "1"},
+    {"min", time, "60"},
+    {"h", time, "3600"},
+    {"hr", time, "3600"},
 
     {"mps", speed, "1"},
     {"kph", speed, "1000", "3600"},
@@ -151,6 +175,8 @@ constexpr Unit kUnits[] = {
     {"mph", speed, "1609.344", "3600"},
     {"knot", speed, "1852", "3600"},
     {"knots", speed, "1852", "3600"},
+    {"kn", speed, "1852", "3600"},
+    {"fps", speed, "0.3048"},
 
     {"kelvin", temperature, "1", "1", 0, 27315},
     {"K", temperature, "1", "1", 0, 27315},
@@ -165,24 +191,33 @@ constexpr Unit kUnits[] = {
     {"joule", energy, "1"},
     {"joules", energy, "1"},
     {"kJ", energy, "1000"},
+    {"MJ", energy, "1000000"},
+    {"GJ", energy, "1000000000"},
     {"cal", energy, "4.184"},
     {"kcal", energy, "4184"},
     {"Wh", energy, "3600"},
     {"kWh", energy, "3600000"},
     {"eV", energy, "1.602176634e-19"},
+    {"BTU", energy, "1055.05585262"},
 
     {"W", power, "1"},
     {"watt", power, "1"},
     {"watts", power, "1"},
     {"kW", power, "1000"},
+    {"MW", power, "1000000"},
     {"hp", power, "745.69987158227022"},
 
     {"Pa", pressure, "1"},
+    {"hPa", pressure, "100"},
     {"kPa", pressure, "1000"},
+    {"MPa", pressure, "1000000"},
     {"bar", pressure, "100000"},
+    {"mbar", pressure, "100"},
     {"atm", pressure, "101325"},
     {"psi", pressure, "4.4482216152605", "0.00064516"},
     {"mmHg", pressure, "133.322387415"},
+    {"torr", pressure, "101325", "760"},
+    {"inHg", pressure, "3386.388640341"},
 
     {"rad", angle, "1"},
     {"radian", angle, "1"},
@@ -198,6 +233,18 @@ constexpr Unit kUnits[] = {
     {"bits", data, "1", "8"},
     {"tb", data, "1099511627776"},
     {"terabyte", data, "1099511627776"},
+    {"kbit", data, "125"},
+    {"Mbit", data, "125000"},
+    // Decimal multiples in capitals, binary ones with an i; the lower-case ones above are
+    // binary, as they always were.
+    {"B", data, "1"},
+    {"kB", data, "1000"},
+    {"MB", data, "1000000"},
+    {"GB", data, "1000000000"},
+    {"TB", data, "1000000000000"},
+    {"KiB", data, "1024"},
+    {"MiB", data, "1048576"},
+    {"GiB", data, "1073741824"},
 };
 // The first rows, up to "gigabyte", are the original table: conversions among them are computed
 // as they always were, with the rounded factors.
@@ -287,11 +334,82 @@ bool exactRatio(const Unit& from, const Unit& to, Ratio& ratio) {
     return true;
 }
 
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Edits (an insertion, a deletion, a change, or two neighbours swapped) that make b from a,
+// letters compared without case; stops counting past `most`.
+std::size_t editDistance(std::string_view a, std::string_view b, std::size_t most) {
+    const std::size_t gap = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+    if (gap > most) {
+        return most + 1;
+    }
+    // Three rows of the table: two back, one back and the one being filled.
+    std::vector<std::size_t> rows[3];
+    for (auto& row : rows) {
+        row.assign(b.size() + 1, 0);
+    }
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        rows[1][j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::vector<std::size_t>& row = rows[2];
+        const std::vector<std::size_t>& above = rows[1];
+        const std::vector<std::size_t>& twoAbove = rows[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const bool same = lower(a[i - 1]) == lower(b[j - 1]);
+            row[j] = std::min({above[j] + 1, row[j - 1] + 1, above[j - 1] + (same ? 0 : 1)});
+            if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) &&
+                lower(a[i - 2]) == lower(b[j - 1])) {
+                row[j] = std::min(row[j], twoAbove[j - 2] + 1);
+            }
+        }
+        std::swap(rows[0], rows[1]);
+        std::swap(rows[1], rows[2]);
+    }
+    return rows[1][b.size()];
+}
+
+// The known name nearest to an unknown one, first row first among equals, or null where none
+// is near: a short name is near only when it differs in case, as most short names are a
+// letter from some unit.
+const char* nearestUnit(std::string_view name) {
+    if (name.starts_with("__")) {
+        return nullptr; // a string or a number in the unit's place: no name to mend
+    }
+    if (name.size() < 2) {
+        return nullptr; // one letter is as near to a variable as to any unit
+    }
+    const std::size_t most = name.size() >= 6 ? 2 : name.size() >= 3 ? 1 : 0;
+    const char* nearest = nullptr;
+    std::size_t best = most + 1;
+    for (const Unit& unit : kUnits) {
+        const std::size_t distance = editDistance(name, unit.name, most);
+        if (distance < best) {
+            best = distance;
+            nearest = unit.name;
+        }
+    }
+    return nearest;
+}
+
 const Unit& knownUnit(const char* name) {
     if (const Unit* unit = findUnit(name)) {
         return *unit;
     }
-    throw Error(ErrorCode::custom, std::string(kMsgUnknownUnit) + name, nullptr);
+    std::string message = std::string(kMsgUnknownUnit) + name;
+    if (const char* nearest = nearestUnit(name)) {
+        message += std::string(" (did you mean ") + nearest + "?)";
+    }
+    throw Error(ErrorCode::custom, message, nullptr);
+}
+
+// The reading of absolute zero on a temperature scale, in hundredths of a degree; whole for
+// every scale of the table.
+double absoluteZero(const Unit& unit) {
+    return unit.freezing - 27315 * decimalValue(unit.per) / decimalValue(unit.size);
 }
 
 bool isOriginal(const Unit& unit) {
@@ -413,6 +531,19 @@ Var* convertHandler(Var* argument) {
     if (from.quantity != to.quantity) {
         throw Error(ErrorCode::custom,
                     std::string(kMsgIncompatibleUnits) + from.name + ", " + to.name, nullptr);
+    }
+    // Below absolute zero there is no temperature to convert. At it is fine, give or take the
+    // rounding of a reading such as 273.15, which numbers read in the language do not escape:
+    // such a reading is absolute zero on the other scale too, not a hair below it.
+    constexpr double kRounding = 1e-9;
+    if (from.quantity == temperature && amount <= absoluteZero(from) / 100) {
+        if (amount < absoluteZero(from) / 100 - kRounding) {
+            throw Error(ErrorCode::custom,
+                        std::string(kMsgBelowAbsoluteZero) + formatShown(amount) + " " + from.name,
+                        nullptr);
+        }
+        result->number = absoluteZero(to) / 100;
+        return result->owner;
     }
     result->number = convertAmount(amount, from, to);
     return result->owner;

@@ -7,6 +7,7 @@
 #include "text/NumberText.h"
 #include "values/Container.h"
 #include "values/DepthGuard.h"
+#include "values/Exact.h"
 #include "values/Exp.h"
 #include "values/Real.h"
 #include "values/String.h"
@@ -137,6 +138,39 @@ void layoutSequence(Container* sequence, Canvas& canvas) {
     bracketCanvas(canvas);
 }
 
+// A fraction is drawn as one, its sign in front on the line's row; any other exact number is
+// its text.
+void layoutExact(Exact* exact, Canvas& canvas) {
+    std::string_view text = exact->text.view();
+    std::size_t slash = text.find('/');
+    if (exact->complex || slash == std::string_view::npos) {
+        canvas.setText(text);
+        return;
+    }
+    const bool negative = text[0] == '-';
+    std::string_view numerator = text.substr(negative ? 1 : 0, slash - (negative ? 1 : 0));
+    std::string_view denominator = text.substr(slash + 1);
+    const int sign = negative ? 2 : 0;
+    const int width = static_cast<int>(std::max(numerator.size(), denominator.size()));
+    canvas.resize(clampExtent(static_cast<long long>(width) + sign), 3);
+    if (negative) {
+        canvas.putText(0, 1, "-");
+    }
+    canvas.putText(sign + centre(width, static_cast<int>(numerator.size())), 0, numerator);
+    canvas.drawLine(sign, 1, 1, 0, width);
+    canvas.putText(sign + centre(width, static_cast<int>(denominator.size())), 2, denominator);
+}
+// How many formulas enclose the value being drawn.
+int formulaDepth = 0;
+
+class InFormula {
+public:
+    InFormula() { ++formulaDepth; }
+    ~InFormula() { --formulaDepth; }
+    InFormula(const InFormula&) = delete;
+    InFormula& operator=(const InFormula&) = delete;
+};
+
 void layoutValue(Value* value, Canvas& canvas) {
     switch (value->kind) {
     case ValueKind::string:
@@ -145,8 +179,11 @@ void layoutValue(Value* value, Canvas& canvas) {
     case ValueKind::real: {
         // Through asString, which makes one hidden String per drawing, whatever the digits.
         String* text = value->asString();
-        canvas.setText(significantDigits > 0 ? formatShown(cast<Real>(value)->number)
-                                             : text->text.str());
+        // Chosen digits round values and the fractions of formulas; the whole numbers of a
+        // formula (exponents, bases, coefficients) are part of what it is.
+        const double x = cast<Real>(value)->number;
+        const bool rounded = significantDigits > 0 && !(formulaDepth > 0 && isExactWhole(x));
+        canvas.setText(rounded ? formatShown(x) : text->text.str());
         return;
     }
     case ValueKind::list:
@@ -155,6 +192,7 @@ void layoutValue(Value* value, Canvas& canvas) {
         return;
     case ValueKind::exp: {
         auto* node = cast<Exp>(value);
+        InFormula inFormula;
         if (node->function == nullptr) {
             if (node->argument == nullptr) {
                 canvas.setText("?");
@@ -166,6 +204,9 @@ void layoutValue(Value* value, Canvas& canvas) {
         findRenderer(node->function->name.str())(node, canvas);
         return;
     }
+    case ValueKind::exact:
+        layoutExact(cast<Exact>(value), canvas);
+        return;
     case ValueKind::plot: {
         // Inside another picture a plot stands for the call that made it.
         Text call;
@@ -238,6 +279,26 @@ bool needsBrackets(Exp* parent, Var* operand) {
         value = node->argument->value.get();
     }
     return false;
+}
+
+Exp* bindsAsTightly(Exp* parent, Var* operand) {
+    // The walk stops at names; a longer one than the table has found a cycle.
+    std::size_t steps = VarTable::instance().size() + 1;
+    while (operand != nullptr && !operand->isNamed() && steps-- > 0) {
+        auto* node = dynCast<Exp>(operand->value.get());
+        if (node == nullptr || node->argument == nullptr) {
+            return nullptr;
+        }
+        if (node->function == nullptr) {
+            operand = node->argument;
+            continue;
+        }
+        auto* list = dynCast<List>(node->argument->value.get());
+        const bool operatorRow = list != nullptr && list->count() >= 2;
+        return operatorRow && node->function->precedence == parent->function->precedence ? node
+                                                                                         : nullptr;
+    }
+    return nullptr;
 }
 
 void renderAbout(Canvas& canvas) {

@@ -86,6 +86,11 @@ void bracketCanvas(Canvas& canvas);
 // Whether the operand binds more loosely than the parent's operator. Looks through plain
 // reference nodes to the value, also for a named operand that is drawn by its name.
 bool needsBrackets(Exp* parent, Var* operand);
+// The node drawn as the operand when that is operands with an operator of the parent's own
+// binding between them, or none (a name, a value, a call, a negation). Beside an operator whose
+// chains do not give the same value however grouped, such an operand needs brackets where the
+// reader would group it otherwise: a - (b - c) drawn a - b - c reads as (a - b) - c.
+Exp* bindsAsTightly(Exp* parent, Var* operand);
 void renderAbout(Canvas& canvas);
 // Appends "  [type]" and one blank on the picture's middle row.
 void addTypeLabel(Canvas& canvas, Var* var);

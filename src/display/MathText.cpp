@@ -3,6 +3,7 @@
 #include "text/NumberText.h"
 #include "values/Container.h"
 #include "values/DepthGuard.h"
+#include "values/Exact.h"
 #include "values/Exp.h"
 #include "values/FunctionEntry.h"
 #include "values/Real.h"
@@ -39,7 +40,7 @@ struct LatexName {
 };
 
 // Functions with a LaTeX command of their own; the rest are \operatorname.
-constexpr std::array<LatexName, 14> kLatexFunctions{{
+constexpr std::array<LatexName, 15> kLatexFunctions{{
     {"sin", "\\sin"},
     {"cos", "\\cos"},
     {"tan", "\\tan"},
@@ -54,6 +55,7 @@ constexpr std::array<LatexName, 14> kLatexFunctions{{
     {"log", "\\log"},
     {"acot", "\\operatorname{arccot}"},
     {"acsc", "\\operatorname{arccsc}"},
+    {"asec", "\\operatorname{arcsec}"},
 }};
 
 constexpr std::array<LatexName, 10> kLatexOperators{{
@@ -127,6 +129,8 @@ private:
             return sequence(cast<List>(value), false);
         case ValueKind::vec:
             return sequence(cast<Vec>(value), true);
+        case ValueKind::exact:
+            return exact(cast<Exact>(value));
         case ValueKind::exp: {
             ++formulas_;
             Piece piece = expression(cast<Exp>(value));
@@ -146,6 +150,10 @@ private:
         if (!latex_) {
             return text;
         }
+        // The base of the natural logarithm, as documents write it.
+        if (text == "E") {
+            return "e";
+        }
         for (std::string_view greek : kGreek) {
             if (greek == text) {
                 return "\\" + text;
@@ -157,9 +165,59 @@ private:
         return "\\mathrm{" + latexEscaped(text) + "}";
     }
 
+    // An exact number as -t writes it, so that exact reads it back; a fraction in LaTeX is one.
+    Piece exact(const Exact* e) const {
+        const std::string& t = e->text.str();
+        const bool negative = !t.empty() && t[0] == '-';
+        const std::string sign = negative ? "-" : "";
+        const std::size_t slash = t.find('/');
+        const std::size_t power = t.find("*10^");
+        if (e->complex) {
+            if (!latex_) {
+                return {t, precedence::sum, negative, false};
+            }
+            std::string out;
+            for (std::size_t i = 0; i < t.size(); ++i) {
+                if (t.compare(i, 2, "*i") == 0) {
+                    out += "\\,i";
+                    ++i;
+                } else {
+                    out += t[i];
+                }
+            }
+            return {out, precedence::sum, negative, false};
+        }
+        if (slash != std::string::npos) {
+            if (latex_) {
+                const std::size_t start = negative ? 1 : 0;
+                return {sign + "\\frac{" + t.substr(start, slash - start) + "}{" +
+                            t.substr(slash + 1) + "}",
+                        negative ? precedence::sum : kAtom, negative, negative};
+            }
+            return {t, precedence::product, negative, negative};
+        }
+        if (power != std::string::npos) {
+            if (latex_) {
+                std::string exponent = t.substr(power + 4);
+                if (!exponent.empty() && exponent.front() == '(') {
+                    exponent = exponent.substr(1, exponent.size() - 2);
+                }
+                return {t.substr(0, power) + " \\cdot 10^{" + exponent + "}", precedence::product,
+                        negative, negative};
+            }
+            return {t, precedence::product, negative, negative};
+        }
+        return {t, negative ? precedence::sum : kAtom, negative, negative};
+    }
+
     // Numbers of a formula keep every digit they need, unless digits were chosen, so that the
-    // text computes what the formula computes; a value on its own is rounded.
-    Piece number(double x) const { return numberWith(x, formulas_ > 0 && !chosen_ ? 0 : digits_); }
+    // text computes what the formula computes; a value on its own is rounded. Chosen digits
+    // never touch a whole number of a formula: an exponent, a base or a coefficient is part of
+    // what the formula is.
+    Piece number(double x) const {
+        const bool full = formulas_ > 0 && (!chosen_ || isExactWhole(x));
+        return numberWith(x, full ? 0 : digits_);
+    }
 
     Piece numberWith(double x, int digits) const {
         if (std::isnan(x)) {
@@ -355,10 +413,12 @@ private:
         // more loosely, a right one also when it binds as tightly.
         Piece first = operand(operands[0]);
         // (-a) * b and -(a * b) are the same number to the last bit, and so are the quotients:
-        // a leading minus may stay outside.
-        const bool signFree = (fname == "*" || fname == "/") && first.leadingMinus &&
-                              first.binding == precedence::sum;
-        const bool bracketFirst = first.binding < binding && !signFree;
+        // the minus of a whole negation may stay outside; that of -a + b may not.
+        const bool signFree = (fname == "*" || fname == "/") && first.negative;
+        // Other readers of the text group a^b^c from the right; a power's base is bracketed
+        // when it is itself a power, so every reader takes (a^b)^c.
+        const bool bracketFirst =
+            (first.binding < binding || (fname == "^" && first.binding == binding)) && !signFree;
         Piece out{placed(first, bracketFirst), binding, !bracketFirst && first.leadingMinus,
                   signFree && first.negative};
         for (std::size_t i = 1; i < operands.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string_view>
 
@@ -12,9 +13,7 @@ namespace velmora {
 
 namespace {
 
-// Share of the finite samples that sets the range (the rest, half at each end, may run away
-// near a pole), and the margin added on each side, as a share of that range.
-constexpr double kCentralShare = 0.98;
+// The margin added on each side of the values' range, as a share of it.
 constexpr double kMargin = 0.05;
 // A tick position at most this many steps beyond an end still counts as inside.
 constexpr double kTickSlack = 1e-9;
@@ -108,23 +107,29 @@ const FrameGlyphs& frameGlyphs(PlotCells cells) {
     return kAscii;
 }
 
-constexpr std::array<char, 5> kMarks{'*', '+', 'o', '#', 'x'};
+// One mark a curve where each character holds one dot: none of them is a glyph of the axes.
+constexpr std::array<char, 5> kMarks{'*', 'o', '#', 'x', '%'};
 constexpr std::array<int, 6> kColours{34, 31, 32, 35, 36, 33};
 
-// Where curves can only be told apart by their lines, every curve after the first is dashed,
-// each in its own rhythm of characters on and off.
+// Where curves are drawn in dots, the first is solid and every later one broken in its own
+// rhythm of characters on and off (dashed, dotted, ...), so that the key tells them apart
+// also where colours do not show.
 bool dashedOff(int curve, int dotColumn, const PlotFrame& frame) {
-    if (curve == 0 || frame.colour || frame.cells == PlotCells::marks) {
+    if (curve == 0 || frame.cells == PlotCells::marks) {
         return false;
     }
     const int character = dotColumn / frame.dotsAcross();
-    switch ((curve - 1) % 3) {
+    switch ((curve - 1) % 5) {
     case 0:
         return character / 2 % 2 == 1;
     case 1:
         return character % 2 == 1;
-    default:
+    case 2:
         return character % 3 == 2;
+    case 3:
+        return character % 4 == 3;
+    default:
+        return character % 3 != 0;
     }
 }
 
@@ -257,14 +262,40 @@ int dotIndex(double position, double count) {
     return static_cast<int>(std::min(dot, count - 1));
 }
 
+// The two ends of a range, labelled with three digits: for an axis where no two round values
+// find room.
+std::vector<Tick> endTicks(double lo, double hi) {
+    std::vector<Tick> ticks;
+    for (double end : {lo, hi}) {
+        std::array<char, 32> text{};
+        std::snprintf(text.data(), text.size(), "%.3g", end);
+        std::string label = text.data();
+        // 1e+308 and 1e-05 as the round labels write them: 1e308, 1e-5.
+        const std::size_t e = label.find('e');
+        if (e != std::string::npos) {
+            std::string exponent = label.substr(e + 1);
+            const bool negative = exponent[0] == '-';
+            exponent.erase(0, exponent.find_first_not_of("+-0"));
+            label = label.substr(0, e + 1) + (negative ? "-" : "") + exponent;
+        }
+        ticks.push_back(Tick{end, label});
+    }
+    return ticks;
+}
+
 } // namespace
 
 std::vector<Tick> chooseTicks(double lo, double hi, int most) {
-    const double span = hi - lo;
-    if (!(span > 0) || !std::isfinite(span) || most < 1) {
+    // Halves, so that no span of finite values overflows.
+    const double halfSpan = hi / 2 - lo / 2;
+    if (!(halfSpan > 0) || !std::isfinite(halfSpan) || most < 1) {
         return {};
     }
-    const double raw = span / most;
+    const double raw = halfSpan / most * 2;
+    // A step past the largest double has no multiples to label.
+    if (!std::isfinite(raw)) {
+        return {};
+    }
     int exponent = static_cast<int>(std::floor(std::log10(raw)));
     int factor = 10;
     for (int candidate : {1, 2, 5, 10}) {
@@ -367,43 +398,30 @@ PlotRange plotRange(const Plot& plot) {
     if (plot.fixedRange) {
         return {plot.bottom, plot.top};
     }
-    std::vector<double> values;
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    double bottom = kLargest;
+    double top = -kLargest;
+    bool any = false;
     for (const PlotCurve& curve : plot.curves) {
-        for (double y : curve.values) {
-            if (std::isfinite(y)) {
-                values.push_back(y);
+        for (std::size_t i = 0; i < curve.values.size(); ++i) {
+            const double y = curve.values[i];
+            if (std::isfinite(y) && (curve.runaway.empty() || !curve.runaway[i])) {
+                bottom = std::min(bottom, y);
+                top = std::max(top, y);
+                any = true;
             }
         }
     }
-    if (values.empty()) {
+    if (!any) {
         return {-1, 1};
     }
-    const std::size_t n = values.size();
-    const double cut = (1 - kCentralShare) / 2 * static_cast<double>(n - 1);
-    const auto low = static_cast<std::size_t>(std::floor(cut));
-    const auto high = n - 1 - low;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(low),
-                     values.end());
-    const double bottom = values[low];
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(high),
-                     values.end());
-    const double top = values[high];
-    double margin = (top - bottom) * kMargin;
-    if (!(margin > 0) || !std::isfinite(margin)) {
-        // A flat curve: a band around its value.
+    // Halves, so that no span of finite values overflows.
+    double margin = (top / 2 - bottom / 2) * 2 * kMargin;
+    if (!(margin > 0)) {
+        // A flat curve: a band around its value, at any magnitude.
         margin = top == 0 ? 1 : std::fabs(top) * 0.5;
     }
-    PlotRange range{bottom - margin, top + margin};
-    // Far out, the margin and even the span overflow: the range is then cut to a quarter of the
-    // largest double on each side, where the span still is a number.
-    constexpr double kFar = std::numeric_limits<double>::max() / 4;
-    if (!std::isfinite(range.top - range.bottom) || !(range.top > range.bottom)) {
-        range = {std::max(bottom, -kFar), std::min(top, kFar)};
-        if (!(range.top > range.bottom)) {
-            range = {range.bottom - 1, range.bottom + 1};
-        }
-    }
-    return range;
+    return {std::max(bottom - margin, -kLargest), std::min(top + margin, kLargest)};
 }
 
 std::vector<std::string> plotRows(const Plot& plot) {
@@ -418,8 +436,29 @@ std::vector<std::string> plotRows(const Plot& plot) {
     const int areaRows = std::max(frame.rows - 4 - keyHeight, 2);
     const PlotRange range = plotRange(plot);
 
-    std::vector<Tick> yTicks = chooseTicks(
-        range.bottom, range.top, std::max(2, (areaRows + kRowsPerLabel - 1) / kRowsPerLabel));
+    // Halves, so that no span of finite values overflows.
+    const double xHalfSpan = plot.to / 2 - plot.from / 2;
+    const double yHalfSpan = range.top / 2 - range.bottom / 2;
+    const double dotRows = areaRows * frame.dotsDown();
+    // The top of the range is the middle of the first dot row, the bottom that of the last.
+    auto dotY = [&](double y) { return (range.top / 2 - y / 2) / yHalfSpan * (dotRows - 1); };
+    auto cellRow = [&](double y) { return dotIndex(dotY(y), dotRows) / frame.dotsDown(); };
+
+    // At least two labelled rows: more ticks where the round ones fall short, else the ends.
+    std::vector<Tick> yTicks;
+    for (int most = std::max(2, (areaRows + kRowsPerLabel - 1) / kRowsPerLabel);
+         most <= areaRows && yTicks.empty(); ++most) {
+        std::vector<Tick> ticks = chooseTicks(range.bottom, range.top, most);
+        const bool twoRows = std::any_of(ticks.begin(), ticks.end(), [&](const Tick& tick) {
+            return cellRow(tick.value) != cellRow(ticks.front().value);
+        });
+        if (twoRows) {
+            yTicks = std::move(ticks);
+        }
+    }
+    if (yTicks.empty()) {
+        yTicks = endTicks(range.bottom, range.top);
+    }
     int gutter = 1;
     for (const Tick& tick : yTicks) {
         gutter = std::max(gutter, static_cast<int>(tick.label.size()));
@@ -429,59 +468,81 @@ std::vector<std::string> plotRows(const Plot& plot) {
     const int rowWidth = std::max(width, gutter + 2 + areaColumns);
     DotGrid grid(areaColumns, areaRows, frame.cells);
     const double dotColumns = grid.dotColumns();
-    const double dotRows = grid.dotRows();
-    const double xSpan = plot.to - plot.from;
-    const double ySpan = range.top - range.bottom;
-    auto dotX = [&](double x) { return (x - plot.from) / xSpan * (dotColumns - 1); };
-    // The top of the range is the middle of the first dot row, the bottom that of the last.
-    auto dotY = [&](double y) { return (range.top - y) / ySpan * (dotRows - 1); };
+    auto dotX = [&](double x) { return (x / 2 - plot.from / 2) / xHalfSpan * (dotColumns - 1); };
     auto cellColumn = [&](double x) { return dotIndex(dotX(x), dotColumns) / frame.dotsAcross(); };
-    auto cellRow = [&](double y) { return dotIndex(dotY(y), dotRows) / frame.dotsDown(); };
 
-    const double middle = range.bottom + ySpan / 2;
+    const double middle = range.bottom / 2 + range.top / 2;
     for (std::size_t k = 0; k < plot.curves.size(); ++k) {
         const std::vector<double>& values = plot.curves[k].values;
         const std::size_t n = values.size();
         const int curve = static_cast<int>(k);
+        // The samples lie evenly from the first dot column to the last; where the span times
+        // the index overflows, by their share of the samples.
+        auto sampleX = [&](std::size_t i) {
+            if (n < 2) {
+                return 0.0;
+            }
+            const double share = static_cast<double>(i) / static_cast<double>(n - 1);
+            const double x = plot.from + (plot.to - plot.from) * static_cast<double>(i) /
+                                             static_cast<double>(n - 1);
+            return std::isfinite(x) ? dotX(x) : share * (dotColumns - 1);
+        };
         for (std::size_t i = 0; i < n; ++i) {
             pollInterrupt();
             const double y0 = values[i];
             if (!std::isfinite(y0)) {
                 continue;
             }
-            const double x0 =
-                n > 1 ? plot.from + xSpan * static_cast<double>(i) / static_cast<double>(n - 1)
-                      : plot.from;
-            drawSegment(grid, dotX(x0), dotY(y0), dotX(x0), dotY(y0), curve, frame);
+            const double x0 = sampleX(i);
+            drawSegment(grid, x0, dotY(y0), x0, dotY(y0), curve, frame);
             if (i + 1 >= n || !std::isfinite(values[i + 1])) {
                 continue;
             }
             const double y1 = values[i + 1];
             // A jump past the whole range, from one side to the other, is a pole.
-            if (std::fabs(y1 - y0) > ySpan && (y0 - middle) * (y1 - middle) < 0) {
+            if (std::fabs(y1 / 2 - y0 / 2) > yHalfSpan && (y0 - middle) * (y1 - middle) < 0) {
                 continue;
             }
-            const double x1 =
-                plot.from + xSpan * static_cast<double>(i + 1) / static_cast<double>(n - 1);
-            drawSegment(grid, dotX(x0), dotY(y0), dotX(x1), dotY(y1), curve, frame);
+            drawSegment(grid, x0, dotY(y0), sampleX(i + 1), dotY(y1), curve, frame);
         }
     }
 
-    std::vector<Tick> xTicks;
-    for (int most = std::max(2, areaColumns / kColumnsPerLabel); most >= 1; --most) {
-        xTicks = chooseTicks(plot.from, plot.to, most);
+    // Where a label starts: centred under its tick; the ends of the range, labelled where no
+    // round values fit, hang outwards from theirs.
+    bool endLabels = false;
+    auto labelStart = [&](const Tick& tick, bool first) {
+        const int column = gutter + 1 + cellColumn(tick.value);
+        const int length = static_cast<int>(tick.label.size());
+        const int start = !endLabels ? column - (length - 1) / 2
+                          : first    ? column - length + 1
+                                     : column;
+        return std::clamp(start, 0, std::max(rowWidth - length, 0));
+    };
+    auto fits = [&](const std::vector<Tick>& ticks) {
         int end = -1;
-        bool fits = true;
-        for (const Tick& tick : xTicks) {
+        for (const Tick& tick : ticks) {
             const int length = static_cast<int>(tick.label.size());
-            const int start = std::clamp(gutter + 1 + cellColumn(tick.value) - (length - 1) / 2, 0,
-                                         std::max(rowWidth - length, 0));
-            fits = fits && start > end;
+            const int start = labelStart(tick, &tick == &ticks.front());
+            if (start <= end) {
+                return false;
+            }
             end = start + length;
         }
-        if (fits) {
-            break;
+        return true;
+    };
+    // The widest spacing first, then closer ones: at least two labels that do not collide, else
+    // the ends.
+    const int wanted = std::max(2, areaColumns / kColumnsPerLabel);
+    std::vector<Tick> xTicks;
+    for (int k = 0; xTicks.empty() && k < std::max(wanted, areaColumns / 2); ++k) {
+        std::vector<Tick> ticks = chooseTicks(plot.from, plot.to, k < wanted ? wanted - k : k + 1);
+        if (ticks.size() >= 2 && fits(ticks)) {
+            xTicks = std::move(ticks);
         }
+    }
+    if (xTicks.empty()) {
+        endLabels = true;
+        xTicks = endTicks(plot.from, plot.to);
     }
 
     const int left = gutter;
@@ -540,7 +601,7 @@ std::vector<std::string> plotRows(const Plot& plot) {
         const int column = left + 1 + cellColumn(tick.value);
         bottom[static_cast<std::size_t>(column)].text = glyphs.bottomTick;
         const int length = static_cast<int>(tick.label.size());
-        const int start = std::clamp(column - (length - 1) / 2, 0, std::max(rowWidth - length, 0));
+        const int start = labelStart(tick, &tick == &xTicks.front());
         if (start > end) {
             putText(labels, start, tick.label);
             end = start + length;

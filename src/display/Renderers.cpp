@@ -6,7 +6,9 @@
 #include "values/Container.h"
 #include "values/DepthGuard.h"
 #include "values/Exp.h"
+#include "values/Real.h"
 #include "values/Var.h"
+#include "values/VarTable.h"
 
 #include <algorithm>
 #include <string>
@@ -90,6 +92,11 @@ void renderBinary(Exp* node, Canvas& target, int gap) {
     Canvas right;
     keepFrom(target, rightColumn, right);
     layoutOperand(node, operands.second, right, true);
+    // None of these operators gives one value however its chains are grouped, and a row of
+    // them is read from the left.
+    if (bindsAsTightly(node, operands.second) != nullptr) {
+        bracketCanvas(right);
+    }
     int height = std::max(left.height(), right.height());
     target.resizeTakingCells(clampExtent(rightColumn + right.width()), height, left,
                              centre(height, left.height()));
@@ -260,12 +267,33 @@ bool drawnAsOperatorRow(Var* v) {
     return renderer == renderInfix || renderer == renderTight;
 }
 
+// Whether v is drawn as a negative number, as the rules leave them in formulas.
+bool drawnNegative(Var* v) {
+    for (std::size_t steps = VarTable::instance().size() + 1; steps > 0 && !v->isNamed(); --steps) {
+        if (auto* real = dynCast<Real>(v->value.get())) {
+            return real->number < 0;
+        }
+        auto* reference = dynCast<Exp>(v->value.get());
+        if (reference == nullptr || reference->function != nullptr ||
+            reference->argument == nullptr) {
+            return false;
+        }
+        v = reference->argument;
+    }
+    return false;
+}
+
 } // namespace
 
 void renderPower(Exp* node, Canvas& target) {
     Operands operands = twoOperands(node);
     Canvas base;
     layoutOperand(node, operands.first, base, true);
+    // A tower of exponents is read from the top down, and a minus before a power negates the
+    // power, not its base.
+    if (bindsAsTightly(node, operands.first) != nullptr || drawnNegative(operands.first)) {
+        bracketCanvas(base);
+    }
     Canvas exponent;
     keepFrom(target, base.width(), exponent);
     layoutOperand(node, operands.second, exponent, false);
@@ -284,6 +312,11 @@ void renderFraction(Exp* node, Canvas& target) {
     layoutOperand(node, operands.first, numerator, false);
     Canvas denominator;
     layoutOperand(node, operands.second, denominator, false);
+    // Fractions stacked below one another are read as the upper one over what is below.
+    if (Exp* inner = bindsAsTightly(node, operands.second);
+        inner != nullptr && findRenderer(nameOf(inner)) == renderFraction) {
+        bracketCanvas(denominator);
+    }
     int width = std::max(numerator.width(), denominator.width());
     long long denominatorRow = static_cast<long long>(numerator.height()) + 1;
     const int numeratorColumn = centre(width, numerator.width());

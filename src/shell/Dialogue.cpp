@@ -155,6 +155,16 @@ public:
         return current_ < sources_.size() && sources_[current_].reader->lastLineCut();
     }
 
+    // Whether the last line was typed at a terminal, and edited there.
+    bool lastLineTyped() const {
+        return current_ < sources_.size() &&
+               sources_[current_].kind == Source::Kind::standardInput && readsTerminal_ &&
+               outputIsTerminal();
+    }
+    bool lastLineEdited() const {
+        return current_ < sources_.size() && sources_[current_].reader->editing();
+    }
+
     // Where the last line came from: "-e N" for the Nth expression line, "NAME:N" for a file.
     std::string place() const {
         const Opened& source = sources_[std::min(current_, sources_.size() - 1)];
@@ -370,7 +380,7 @@ int runDialogue(const RunOptions& options) {
         writeLineEnd();
     }
     registerAll();
-    followConsoleWithPlots(options.terse);
+    followConsoleWithPlots(options.terse, options.latex);
 
     significantDigits = options.digits;
     const LineOutput output = options.latex   ? LineOutput::latex
@@ -394,6 +404,14 @@ int runDialogue(const RunOptions& options) {
         }
         if (startsWith(line.c_str(), "help")) {
             writeLine("Either enter in an equation to evaluate, or type 'exit' to quit");
+            // Where to learn more, for a person at the terminal; piped output stays as it was.
+            if (input.lastLineTyped()) {
+                writeLine(input.lastLineEdited()
+                              ? "See 'man velmora' for the manual and 'velmora --help' for the "
+                                "options; Tab completes names."
+                              : "See 'man velmora' for the manual and 'velmora --help' for the "
+                                "options.");
+            }
             if (!options.terse) {
                 writeLineEnd();
             }
@@ -437,7 +455,11 @@ int runDialogue(const RunOptions& options) {
     if (outputFailed() || input.failed()) {
         return 1;
     }
-    return failed && !options.sources.empty() ? 1 : 0;
+    // Lines piped to -t or -q are a script, as a FILE is: a failed line fails the run. The
+    // dialogue itself, and a session at a terminal, end well however their lines went.
+    const bool script =
+        !options.sources.empty() || ((options.terse || options.quiet) && !input.readsTerminal());
+    return failed && script ? 1 : 0;
 }
 
 } // namespace velmora

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,47 @@ bool writeAll(int fd, std::string_view text) {
     return true;
 }
 
+// The file's lock while it lives: every session that shares the file takes it around each
+// append and cut, so that no cut rewrites the file under another's append. It waits for a
+// session that holds it a little at most: a lock that some other program keeps must not hang
+// the prompt. While another holds it a line is still appended whole, but the file is not cut;
+// where the file system has no locks, nobody holds one, and the file is cut as before.
+class FileLock {
+public:
+    FileLock(int fd, int kind) : fd_(fd) {
+        constexpr int kTries = 200;
+        constexpr useconds_t kPause = 10000; // microseconds: two seconds in all
+        for (int tries = 0; tries < kTries; ++tries) {
+            if (::flock(fd_, kind | LOCK_NB) == 0) {
+                held_ = true;
+                return;
+            }
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EWOULDBLOCK) {
+                return; // no locks on this file system
+            }
+            ::usleep(kPause);
+        }
+        busy_ = true;
+    }
+    ~FileLock() {
+        if (held_) {
+            ::flock(fd_, LOCK_UN);
+        }
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    // Whether another session kept the lock all the while.
+    bool busy() const { return busy_; }
+
+private:
+    int fd_;
+    bool held_ = false;
+    bool busy_ = false;
+};
+
 } // namespace
 
 HistoryFile::~HistoryFile() {
@@ -88,9 +130,11 @@ std::vector<std::string> HistoryFile::open(const std::string& path, std::size_t 
     int openError = fd < 0 ? errno : 0;
     if (fd < 0 && openError == ENOENT) {
         fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | kFlags, 0600);
-        if (fd < 0 && errno != EEXIST) {
-            openError = errno;
+        if (fd < 0 && errno == EEXIST) {
+            // Another session made it in between.
+            fd = ::open(path.c_str(), O_RDWR | O_APPEND | kFlags);
         }
+        openError = fd < 0 ? errno : 0;
     }
     if (fd < 0 && (openError == EACCES || openError == EPERM || openError == EROFS)) {
         // Read what can be read; nothing is saved.
@@ -118,15 +162,20 @@ std::vector<std::string> HistoryFile::open(const std::string& path, std::size_t 
         report("write", openError);
     }
     std::string content;
-    if (!readAll(content)) {
+    bool read = false;
+    {
+        // Not half way through another session's cut.
+        FileLock lock(fd_, LOCK_SH);
+        read = readAll(content);
+    }
+    if (!read) {
         report("read", errno != 0 ? errno : EIO);
         ::close(fd_);
         fd_ = -1;
         writable_ = false;
         return {};
     }
-    lines_ = countLines(content);
-    unended_ = !content.empty() && content.back() != '\n';
+    learn(content);
     std::vector<std::string> lines;
     std::string_view rest = std::string_view(content).substr(startOfLastLines(content, limit));
     while (!rest.empty()) {
@@ -157,22 +206,53 @@ bool HistoryFile::readAll(std::string& content) {
     }
 }
 
+void HistoryFile::learn(std::string_view content) {
+    lines_ = countLines(content);
+    size_ = content.size();
+    unended_ = !content.empty() && content.back() != '\n';
+}
+
+// Another session may have appended or cut since: what the file holds is counted again.
+bool HistoryFile::catchUp() {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        return false;
+    }
+    if (static_cast<std::size_t>(info.st_size) == size_) {
+        return true;
+    }
+    std::string content;
+    if (!readAll(content)) {
+        return false;
+    }
+    learn(content);
+    return true;
+}
+
 void HistoryFile::append(std::string_view entry) {
     if (!saving()) {
+        return;
+    }
+    FileLock lock(fd_, LOCK_EX);
+    if (!catchUp()) {
+        stopSaving(errno);
         return;
     }
     // A last line that was left without its newline stays a line of its own.
     std::string line = unended_ ? "\n" : "";
     line.append(entry);
     line.push_back('\n');
-    // One write: appended whole, also beside another session that appends to the same file.
+    // One write: appended whole, also beside a session that did not take the lock.
     if (!writeAll(fd_, line)) {
         stopSaving(errno);
         return;
     }
     unended_ = false;
+    size_ += line.size();
     lines_ += countLines(entry) + (entry.empty() ? 1 : 0);
-    if (lines_ > limit_) {
+    // Cut in batches, a tenth of the limit at a time, so that a full file is not rewritten for
+    // every line; never while another session holds the lock, whose lines the cut would lose.
+    if (!lock.busy() && lines_ > limit_ + limit_ / 10) {
         cut();
     }
 }
@@ -210,7 +290,7 @@ void HistoryFile::cut() {
         return;
     }
     ::fcntl(fd_, F_SETFL, flags);
-    lines_ = countLines(kept);
+    learn(kept);
 }
 
 } // namespace velmora

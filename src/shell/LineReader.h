@@ -39,6 +39,8 @@ public:
     int readError() const { return readError_; }
     // Whether the last read stopped at kLineLimit characters, leaving the rest of its line.
     bool lastLineCut() const { return !atLineStart_; }
+    // Whether lines are edited with readline (and Tab completes names).
+    bool editing() const { return editing_; }
 
 private:
     bool readPlain(std::string& line);

@@ -1,6 +1,7 @@
 #include "shell/PlotWindow.h"
 
 #include "builtins/Plot.h"
+#include "display/MathText.h"
 #include "shell/Console.h"
 #include "shell/ShowVar.h"
 
@@ -13,6 +14,7 @@ namespace velmora {
 namespace {
 
 bool terseOutput = false;
+bool latexOutput = false;
 
 PlotCells cellsFor(GlyphMode glyphs) {
     switch (glyphs) {
@@ -34,7 +36,17 @@ PlotFrame consoleFrame() {
         const char* noColour = std::getenv("NO_COLOR");
         colour = noColour == nullptr || noColour[0] == '\0';
     }
-    return plotFrameFor(consoleGlyphMode(), terminal, terseOutput, colour, lastPictureRows());
+    // A LaTeX document is UTF-8 text: no code page bytes in it.
+    GlyphMode glyphs = consoleGlyphMode();
+    if (latexOutput && glyphs == GlyphMode::cp437) {
+        glyphs = GlyphMode::utf8;
+    }
+    return plotFrameFor(glyphs, terminal, terseOutput, colour, lastPictureRows());
+}
+
+// The key writes a formula as -t writes it.
+std::string keyName(Var* formula) {
+    return mathText(formula, MathNotation::infix);
 }
 
 } // namespace
@@ -54,9 +66,11 @@ PlotFrame plotFrameFor(GlyphMode glyphs, std::optional<TerminalSize> terminal, b
     return frame;
 }
 
-void followConsoleWithPlots(bool terse) {
+void followConsoleWithPlots(bool terse, bool latex) {
     terseOutput = terse;
+    latexOutput = latex;
     setPlotFrameSource(consoleFrame);
+    setPlotNameWriter(keyName);
 }
 
 } // namespace velmora

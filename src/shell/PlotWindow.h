@@ -24,7 +24,8 @@ inline constexpr int kPlotColumnsLeft = 3 + 9 + 1;
 PlotFrame plotFrameFor(GlyphMode glyphs, std::optional<TerminalSize> terminal, bool terse,
                        bool colour, int echoRows = 1);
 
-// Plots made from now on follow the console and standard output's window as each is made.
-void followConsoleWithPlots(bool terse);
+// Plots made from now on follow the console and standard output's window as each is made;
+// under --latex their rows are UTF-8 where the console's glyphs are code page bytes.
+void followConsoleWithPlots(bool terse, bool latex = false);
 
 } // namespace velmora

@@ -205,6 +205,11 @@ void formatSignificantInto(double x, std::string& out) {
 
 } // namespace
 
+bool isExactWhole(double x) {
+    constexpr double kLargestExact = 9007199254740992.0; // 2^53
+    return std::fabs(x) <= kLargestExact && std::trunc(x) == x;
+}
+
 std::string formatShown(double x) {
     std::string out;
     if (significantDigits > 0 && std::isfinite(x)) {

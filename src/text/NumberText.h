@@ -39,6 +39,8 @@ std::string plainDecimal(const DecimalForm& form);
 // The digits as d or d.ddd, without the sign, for a mantissa beside a power of ten.
 std::string mantissaText(const DecimalForm& form);
 
+// Whether x is a whole number that a double holds exactly, as every one up to 2^53 is.
+bool isExactWhole(double x);
 // The text a picture shows: formatReal's, or significantDigits rounded ones when chosen.
 std::string formatShown(double x);
 // Display text: fraction digits truncated, never rounded.

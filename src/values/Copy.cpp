@@ -3,6 +3,7 @@
 #include "base/Interrupt.h"
 #include "values/Container.h"
 #include "values/DepthGuard.h"
+#include "values/Exact.h"
 #include "values/Exp.h"
 #include "values/Plot.h"
 #include "values/Real.h"
@@ -86,6 +87,8 @@ std::unique_ptr<Value> copyOf(Value* source) {
     }
     case ValueKind::plot:
         return cast<Plot>(source)->duplicate();
+    case ValueKind::exact:
+        return cast<Exact>(source)->duplicate();
     }
     return std::make_unique<Real>();
 }

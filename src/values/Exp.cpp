@@ -94,6 +94,20 @@ std::string operandText(Var* v) {
     return t.str();
 }
 
+// Whether a right operand, written without brackets, would be read back grouped otherwise:
+// every operator groups from the left, so a - (b - c) written a - b - c is (a - b) - c. Only
+// sums and products give the same value either way.
+bool regroupsOnTheRight(const FunctionEntry* function, const Exp* operand) {
+    if (operand == nullptr || operand->function == nullptr || operand->argument == nullptr ||
+        operand->function->precedence != function->precedence ||
+        (operand->function->flags & kFlagPrefix) != 0) {
+        return false;
+    }
+    auto* list = dynCast<List>(operand->argument->value.get());
+    return list != nullptr && list->count() == 2 && !function->name.equals("+") &&
+           !function->name.equals("*");
+}
+
 } // namespace
 
 void Exp::toText(Text& out) {
@@ -124,6 +138,13 @@ void Exp::toText(Text& out) {
             bool bracket = inner != nullptr && inner->function != nullptr &&
                            inner->function->precedence < function->precedence;
             std::string part = operandText(operand);
+            // After an operator a minus is read as a second operator, not as a sign; before a
+            // power it negates the power, not the base.
+            if (!bracket && !operand->isNamed()) {
+                bracket = i == 1
+                              ? regroupsOnTheRight(function, inner) || part.starts_with('-')
+                              : part.starts_with('-') && function->precedence > precedence::product;
+            }
             if (i == 1) {
                 text += " " + name + " ";
             }

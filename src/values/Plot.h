@@ -40,6 +40,9 @@ struct PlotCurve {
     Text name;
     // One value per sample point; NaN where the formula has no finite value.
     std::vector<double> values;
+    // The samples that run away near a pole, left out of the automatic vertical range (empty
+    // where there are none).
+    std::vector<bool> runaway = {};
 };
 
 // The value of "plot": the curves sampled at evenly spaced points from `from` to `to`, both

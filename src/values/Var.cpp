@@ -3,6 +3,7 @@
 #include "base/Error.h"
 #include "values/Container.h"
 #include "values/DepthGuard.h"
+#include "values/Exact.h"
 #include "values/Exp.h"
 #include "values/PatternNode.h"
 #include "values/Plot.h"
@@ -28,6 +29,8 @@ std::unique_ptr<Value> Var::makeValue(ValueKind kind) {
         return std::make_unique<Vec>();
     case ValueKind::plot:
         return std::make_unique<Plot>();
+    case ValueKind::exact:
+        return std::make_unique<Exact>();
     }
     return std::make_unique<Real>();
 }

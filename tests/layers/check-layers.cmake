@@ -3,7 +3,7 @@
 #   cmake -DSOURCE_DIR=<src> -P check-layers.cmake
 cmake_minimum_required(VERSION 3.20)
 
-set(layers text base values compiler builtins rewrite display shell)
+set(layers text base values compiler algebra builtins rewrite display shell)
 
 # The one edge up: a string compiles its own text, so values/String reaches the compiler.
 set(allowed "values/String.cpp -> compiler/BuildExpression.h")

@@ -126,6 +126,18 @@ else
     echo "note: built without line editing; history not tested"
 fi
 
+# At a terminal "help" says where to learn more, after the hint that piped output has alone.
+type_line 'help'
+wait_until "the help" has_line "Either enter in an equation to evaluate, or type 'exit' to quit"
+if [ "$editing" = ON ]; then
+    more="See 'man velmora' for the manual and 'velmora --help' for the options; Tab completes names."
+else
+    more="See 'man velmora' for the manual and 'velmora --help' for the options."
+fi
+wait_until "where to learn more" has_line "$more"
+line_before "$more" "Either enter in an equation to evaluate, or type 'exit' to quit" <<<"$shot" ||
+    fail "the line on where to learn more does not follow the hint"
+
 # 299 blanks and a 7: the 7 is read as a line of its own, after a new prompt.
 type_line "$(printf '%299s7' '')"
 wait_until "the rest of the long line" has_line ">   7  [exp]"
@@ -234,7 +246,7 @@ wait_until "the prompt after the plot" last_line_is ">"
 # The echo is as wide as it is; the plot's rows, from its frame to its key, fit.
 [ "$(sed -n '/^ *+-/,/cos ( x )/p' <<<"$shot" | widest)" -le 40 ] || fail "a row wider than 40"
 [ "$(sed -n '/^ *+-/,/cos ( x )/p' <<<"$shot" | wc -l)" -ge 12 ] || fail "fewer than 12 rows"
-has_text "**** sin ( x )" <<<"$shot" || fail "no key"
+has_text "**** sin(x)" <<<"$shot" || fail "no key"
 only_ascii <<<"$(grep -av $'\e' <<<"$shot")" || fail "characters beyond ASCII in ascii mode"
 # Ctrl-C in a plot of a slow function.
 type_line 'setmode(scanquality, 1000000)'
@@ -251,6 +263,38 @@ wait_until "1+1 after the interrupted plot" has_text "   2  [real]"
 type_line exit
 wait_until "the exit" exited
 [ "$(exit_status)" = 0 ] || fail "exit status $(exit_status)"
+
+# Narrow or wide, every plot labels each axis twice at least, and shows its peak and its foot.
+# plot_labels FORMULA: the last plot's labels, the vertical ones a line each, then "--", then the
+# horizontal ones.
+plot_labels() {
+    type_line "$1"
+    wait_until "the plot of $1" has_text "  [plot]"
+    wait_until "the prompt after the plot of $1" last_line_is ">"
+    local last
+    last=$(awk '/^>   plot/ { text = "" } { text = text $0 "\n" } END { printf "%s", text }' <<<"$shot")
+    grep -aoE '^ *-?[0-9][0-9.e-]*\+' <<<"$last" | tr -d ' +'
+    echo --
+    grep -aA1 -E '^ *\+[-+]+\+ *$' <<<"$last" | tail -n 1 | tr -s ' ' '\n' | grep -a .
+}
+for pane_columns in 40 100; do
+    pane_rows=30 start "labels$pane_columns" LC_ALL=C.UTF-8 VELMORA_GLYPHS=ascii
+    for formula in 'plot(sin(x), x, -5, 5)' 'plot(tan(x), x, -3, 3)' \
+        'plot(exp(0-100*x^2), x, 0-5, 5)' 'plot(sqrt(x), x, 0, 4)'; do
+        labels=$(plot_labels "$formula")
+        [ "$(sed '/^--$/,$d' <<<"$labels" | wc -l)" -ge 2 ] ||
+            fail "fewer than two labels on the vertical axis of $formula: $labels"
+        [ "$(sed '1,/^--$/d' <<<"$labels" | wc -l)" -ge 2 ] ||
+            fail "fewer than two labels on the horizontal axis of $formula: $labels"
+        case $formula in
+        *exp*) grep -qx 1 <<<"$labels" || fail "the peak of $formula is cut: $labels" ;;
+        *sqrt*) grep -qx 0 <<<"$labels" || fail "the foot of $formula is cut: $labels" ;;
+        esac
+    done
+    type_line exit
+    wait_until "the exit" exited
+done
+unset pane_columns
 
 # A terminal whose locale is not UTF-8 gets ASCII lines, not the code page's bytes.
 start latin LANG=C

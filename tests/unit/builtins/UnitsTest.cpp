@@ -48,6 +48,7 @@ const Definition kDefinitions[] = {
     {"m meter meters", Quantity::length, 1},
     {"yard yards", Quantity::length, 3 * kFoot},
     {"mile miles mi", Quantity::length, kMile},
+    {"yd", Quantity::length, 3 * kFoot},
     {"nmi", Quantity::length, 1852},
     {"um", Quantity::length, 1e-6},
     {"nm", Quantity::length, 1e-9},
@@ -62,13 +63,17 @@ const Definition kDefinitions[] = {
     {"lb lbs pound pounds", Quantity::mass, kPound},
     {"oz ounce ounces", Quantity::mass, kPound / 16},
     {"st stone", Quantity::mass, 14 * kPound},
+    {"ton tons", Quantity::mass, 2000 * kPound},
     {"ml", Quantity::volume, 1e-6},
     {"cl", Quantity::volume, 1e-5},
     {"l litre litres liter liters", Quantity::volume, 1e-3},
+    {"L", Quantity::volume, 1e-3},
+    {"mL cc", Quantity::volume, 1e-6},
+    {"dl", Quantity::volume, 1e-4},
     {"cbm", Quantity::volume, 1},
-    {"gallon gallons", Quantity::volume, kGallon},
-    {"quart quarts", Quantity::volume, kGallon / 4},
-    {"pint pints", Quantity::volume, kGallon / 8},
+    {"gallon gallons gal", Quantity::volume, kGallon},
+    {"quart quarts qt", Quantity::volume, kGallon / 4},
+    {"pint pints pt", Quantity::volume, kGallon / 8},
     {"cup cups", Quantity::volume, kGallon / 16},
     {"floz", Quantity::volume, kGallon / 128},
     {"tbsp", Quantity::volume, kGallon / 256},
@@ -78,6 +83,11 @@ const Definition kDefinitions[] = {
     {"ha hectare hectares", Quantity::area, 1e4},
     {"acre acres", Quantity::area, 43560 * kFoot* kFoot},
     {"sqft", Quantity::area, kFoot* kFoot},
+    {"sqin", Quantity::area, kInch* kInch},
+    {"sqyd", Quantity::area, 9 * kFoot* kFoot},
+    {"sqmi", Quantity::area, kMile* kMile},
+    {"sqcm", Quantity::area, 1e-4},
+    {"sqmm", Quantity::area, 1e-6},
     {"second seconds", Quantity::time, 1},
     {"minute minutes", Quantity::time, 60},
     {"hour hours", Quantity::time, 3600},
@@ -88,30 +98,43 @@ const Definition kDefinitions[] = {
     {"us", Quantity::time, 1e-6},
     {"ms millisecond milliseconds", Quantity::time, 1e-3},
     {"fortnight", Quantity::time, 14 * 86400},
+    {"s", Quantity::time, 1},
+    {"min", Quantity::time, 60},
+    {"h hr", Quantity::time, 3600},
     {"mps", Quantity::speed, 1},
     {"kph kmh", Quantity::speed, 1000.0 / 3600},
     {"mph", Quantity::speed, kMile / 3600},
-    {"knot knots", Quantity::speed, 1852.0 / 3600},
+    {"knot knots kn", Quantity::speed, 1852.0 / 3600},
+    {"fps", Quantity::speed, kFoot},
     {"kelvin K", Quantity::temperature, 1},
     {"celsius C", Quantity::temperature, 1},
     {"fahrenheit F", Quantity::temperature, 5.0 / 9},
     {"rankine R", Quantity::temperature, 5.0 / 9},
     {"J joule joules", Quantity::energy, 1},
     {"kJ", Quantity::energy, 1e3},
+    {"MJ", Quantity::energy, 1e6},
+    {"GJ", Quantity::energy, 1e9},
     {"cal", Quantity::energy, 4.184},
     {"kcal", Quantity::energy, 4184},
     {"Wh", Quantity::energy, 3600},
     {"kWh", Quantity::energy, 3.6e6},
     {"eV", Quantity::energy, 1.602176634e-19},
+    // The calorie of 4.1868 J for a pound of water and a degree Fahrenheit.
+    {"BTU", Quantity::energy, 4.1868 * kPound * 1000 * 5 / 9},
     {"W watt watts", Quantity::power, 1},
     {"kW", Quantity::power, 1e3},
+    {"MW", Quantity::power, 1e6},
     {"hp", Quantity::power, 550 * kFoot* kPound* kGravity},
     {"Pa", Quantity::pressure, 1},
+    {"hPa mbar", Quantity::pressure, 100},
     {"kPa", Quantity::pressure, 1e3},
+    {"MPa", Quantity::pressure, 1e6},
     {"bar", Quantity::pressure, 1e5},
     {"atm", Quantity::pressure, 101325},
     {"psi", Quantity::pressure, kPound* kGravity / (kInch * kInch)},
     {"mmHg", Quantity::pressure, 13595.1 * kGravity * 1e-3},
+    {"torr", Quantity::pressure, 101325.0 / 760},
+    {"inHg", Quantity::pressure, 13595.1 * kGravity* kInch},
     {"rad radian radians", Quantity::angle, 1},
     {"deg degree degrees", Quantity::angle, kPi / 180},
     {"turn turns", Quantity::angle, 2 * kPi},
@@ -122,6 +145,16 @@ const Definition kDefinitions[] = {
     {"gb gigabyte", Quantity::data, 1024.0 * 1024 * 1024},
     {"tb terabyte", Quantity::data, 1024.0 * 1024 * 1024 * 1024},
     {"bit bits", Quantity::data, 0.125},
+    {"kbit", Quantity::data, 1e3 / 8},
+    {"Mbit", Quantity::data, 1e6 / 8},
+    {"B", Quantity::data, 1},
+    {"kB", Quantity::data, 1e3},
+    {"MB", Quantity::data, 1e6},
+    {"GB", Quantity::data, 1e9},
+    {"TB", Quantity::data, 1e12},
+    {"KiB", Quantity::data, 1024},
+    {"MiB", Quantity::data, 1024.0 * 1024},
+    {"GiB", Quantity::data, 1024.0 * 1024 * 1024},
 };
 
 std::vector<std::string> words(const char* names) {
@@ -218,6 +251,30 @@ TEST(UnitsTest, RatiosOfExactDefinitionsComeOutExact) {
         {"convert(1, bit, byte)", 0.125},
         {"convert(1, tb, gb)", 1024},
         {"convert(2, kilobyte, bits)", 16384},
+        // Decimal and binary multiples side by side; kb is binary as it always was.
+        {"convert(1, GiB, MiB)", 1024},
+        {"convert(1, GB, MB)", 1000},
+        {"convert(3, kB, B)", 3000},
+        {"convert(1, KiB, kB)", 1.024},
+        {"convert(1, kb, KiB)", 1},
+        {"convert(1, Mbit, kB)", 125},
+        {"convert(1, gal, qt)", 4},
+        {"convert(1, qt, pt)", 2},
+        {"convert(1, L, cc)", 1000},
+        {"convert(1, dl, mL)", 100},
+        {"convert(90, min, h)", 1.5},
+        {"convert(2, hr, s)", 7200},
+        {"convert(1, yd, ft)", 3},
+        {"convert(1, sqmi, sqyd)", 3097600},
+        {"convert(1, sqyd, sqin)", 1296},
+        {"convert(1, ton, lb)", 2000},
+        {"convert(760, torr, atm)", 1},
+        {"convert(1, inHg, mmHg)", 25.4},
+        {"convert(1, MPa, bar)", 10},
+        {"convert(1, mbar, hPa)", 1},
+        {"convert(1, GJ, MJ)", 1000},
+        {"convert(1, MW, kW)", 1000},
+        {"convert(5, kn, knots)", 5},
         // Temperatures through the freezing point of water.
         {"convert(100, celsius, fahrenheit)", 212},
         {"convert(98.6, F, C)", 37},
@@ -293,6 +350,21 @@ TEST(UnitsTest, QuantitiesDoNotMix) {
         // An unknown name is reported first, the first unit before the second.
         {"convert(1, cubit, hour)", "Unknown unit: cubit: "},
         {"convert(1, km, cubit)", "Unknown unit: cubit: "},
+        // A name a letter or two from a known one says which; a short name only for a
+        // difference of case, and a string in a unit's place never.
+        {"convert(3, yrd, m)", "Unknown unit: yrd (did you mean yard?): "},
+        {"convert(1, metre, ft)", "Unknown unit: metre (did you mean meter?): "},
+        {"convert(212, farenhiet, C)", "Unknown unit: farenhiet (did you mean fahrenheit?): "},
+        {"convert(1, km, kilometers)", "Unknown unit: kilometers: "},
+        {"convert(1, KG, lb)", "Unknown unit: KG (did you mean kg?): "},
+        {"convert(1, mins, s)", "Unknown unit: mins (did you mean min?): "},
+        {"convert(1, x, m)", "Unknown unit: x: "},
+        {"convert(1, zz, m)", "Unknown unit: zz: "},
+        // No temperature lies below absolute zero, on any scale.
+        {"convert(-300, C, K)", "Below absolute zero: -300 C: "},
+        {"convert(-1, K, C)", "Below absolute zero: -1 K: "},
+        {"convert(-459.68, F, C)", "Below absolute zero: -459.68 F: "},
+        {"convert(-0.5, rankine, kelvin)", "Below absolute zero: -0.5 rankine: "},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
@@ -301,6 +373,15 @@ TEST(UnitsTest, QuantitiesDoNotMix) {
         EXPECT_EQ(reportLine(err), row.report);
         repairVars();
     }
+    const std::string quoted = errorOf("convert(1, \"metre\", m)");
+    EXPECT_TRUE(quoted.starts_with("Unknown unit: #")) << quoted; // a hidden name
+    EXPECT_EQ(quoted.find("did you mean"), std::string::npos) << quoted;
+    // Absolute zero, read as a number of the language with its rounding, is absolute zero on
+    // the other scale, not a hair below it.
+    EXPECT_EQ(number("convert(0-273.15, C, K)"), 0);
+    EXPECT_EQ(number("convert(0-459.67, F, rankine)"), 0);
+    EXPECT_EQ(number("convert(0-459.67, F, C)"), -273.15);
+    EXPECT_EQ(number("convert(0, K, F)"), -459.67);
 }
 
 TEST(UnitsTest, UnitsAreReadByNameWhateverTheVariableHolds) {

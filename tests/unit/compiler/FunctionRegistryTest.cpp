@@ -51,15 +51,20 @@ TEST(FunctionRegistryTest, EntriesInFixedOrder) {
         // Only "," has no handler.
         EXPECT_EQ(entries[i]->handler == nullptr, i == 0);
     }
-    // Beyond the fixed order: "plot", then the rewriting entries.
-    const char* later[] = {"plot", "group", "simp", "der", "DER"};
-    ASSERT_EQ(entries.size(), kCount + std::size(later));
-    for (std::size_t i = 0; i < std::size(later); ++i) {
-        SCOPED_TRACE(later[i]);
-        EXPECT_EQ(entries[kCount + i]->name.str(), later[i]);
-        EXPECT_EQ(findFunction(later[i]), entries[kCount + i]);
-        EXPECT_EQ(entries[kCount + i]->precedence, 8);
-        EXPECT_EQ(entries[kCount + i]->flags, 9);
+    // Beyond the fixed order: "plot", the algebra's commands, then the rewriting entries last.
+    const char* rewriting[] = {"group", "simp", "der", "DER"};
+    ASSERT_GE(entries.size(), kCount + 1 + std::size(rewriting));
+    EXPECT_EQ(entries[kCount]->name.str(), "plot");
+    const std::size_t firstRewriting = entries.size() - std::size(rewriting);
+    for (std::size_t i = kCount; i < entries.size(); ++i) {
+        SCOPED_TRACE(entries[i]->name.str());
+        if (i >= firstRewriting) {
+            EXPECT_EQ(entries[i]->name.str(), rewriting[i - firstRewriting]);
+        }
+        EXPECT_EQ(findFunction(entries[i]->name.c_str()), entries[i]);
+        EXPECT_NE(entries[i]->handler, nullptr);
+        EXPECT_EQ(entries[i]->precedence, 8);
+        EXPECT_EQ(entries[i]->flags, 9);
     }
 }
 

@@ -113,6 +113,34 @@ TEST_F(LayoutTest, NeedsBracketsLooksThroughReferencesToTheValue) {
     EXPECT_EQ(drawn(a), picture({"a"}));
 }
 
+TEST_F(LayoutTest, BindsAsTightlyFindsOperatorRowsOfTheSameBinding) {
+    auto* minus = cast<Exp>(operatorNode("a - b")->value.get());
+    Var* difference = operatorNode("b - c");
+    Exp* reference = newHiddenExp();
+    reference->argument = difference;
+    Var* y = symbol("y");
+    difference->value->copyInto(y);
+    struct Row {
+        const char* name;
+        Var* operand;
+        bool found;
+    };
+    const Row rows[] = {
+        {"difference", difference, true},
+        {"sum", operatorNode("b + c"), true},
+        {"through a reference", reference->owner, true},
+        {"product binds tighter", operatorNode("b * c"), false},
+        {"negation brings its own brackets", operatorNode("-b"), false},
+        {"one-item chain is drawn as its list", node("+", listOf({symbol("b")})), false},
+        {"a name is drawn as one", y, false},
+        {"number", newRealVar(2), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(bindsAsTightly(minus, row.operand) != nullptr, row.found);
+    }
+}
+
 TEST_F(LayoutTest, DeepNestingIsAnErrorNotACrash) {
     Var* deep = symbol("x");
     for (int i = 0; i < 300000; ++i) {

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,9 @@ TEST_F(MathTextTest, InfixTextOfValues) {
         {"f=a/(b/c)", "a / (b / c)"},
         {"f=(a/b)/c", "a / b / c"},
         {"f=a^(b^c)", "a^(b^c)"},
-        {"f=(a^b)^c", "a^b^c"},
+        // Other readers group a^b^c from the right: a power of a power is bracketed.
+        {"f=(a^b)^c", "(a^b)^c"},
+        {"f=a^b^c", "(a^b)^c"},
         {"f=a-(b-c)", "a - (b - c)"},
         {"f=(a+b)*c", "(a + b) * c"},
         {"f=a+b*c", "a + b * c"},
@@ -73,6 +76,14 @@ TEST_F(MathTextTest, InfixTextOfValues) {
         {"f=a*(-b)", "a * (-b)"},
         {"f=a-(-b)", "a - (-b)"},
         {"f=a+(-b)", "a - b"},
+        // A whole negation may stand outside a product or a quotient; a sum that starts with
+        // one may not.
+        {"f=(-a)*b", "-a * b"},
+        {"f=(-a)/b", "-a / b"},
+        {"f=(-a+b)/c", "(-a + b) / c"},
+        {"f=(-a+b)*c", "(-a + b) * c"},
+        {"f=x+(-a)*b", "x - a * b"},
+        {"f=x+(-a+b)*c", "x + (-a + b) * c"},
         {"f=x^(-2)", "x^(-2)"},
         {"f=sin(x)^2", "sin(x)^2"},
         {"f=log(x, 2)", "log(x, 2)"},
@@ -94,7 +105,7 @@ TEST_F(MathTextTest, InfixTextOfValues) {
     }
 }
 
-TEST_F(MathTextTest, ChosenDigitsRoundEveryNumber) {
+TEST_F(MathTextTest, ChosenDigitsRoundValuesAndTheFractionsOfFormulas) {
     struct Row {
         int digits;
         const char* line;
@@ -106,6 +117,14 @@ TEST_F(MathTextTest, ChosenDigitsRoundEveryNumber) {
         {3, "f=0.123456*x", "0.123 * x"},
         {5, "2000/3", "666.67"},
         {2, "f=x+2/3", "x + 2 / 3"},
+        // A whole number of a formula is part of what the formula is; a value is rounded.
+        {1, "f=x^12", "x^12"},
+        {1, "f=log(16, x)", "log(16, x)"},
+        {1, "f=(0-3)^15", "(0 - 3)^15"},
+        {1, "f=2.567*x^12", "3 * x^12"},
+        {2, "f=123456789*x", "123456789 * x"},
+        {1, "12", "10"},
+        {1, "[1.2345, 12]", "[1, 10]"},
         // What is computed keeps its digits: conversions to text are not shown numbers.
         {3, "tostring(pi)", "3.141592"},
         {2, "frombase(10, 123)", "120"},
@@ -136,6 +155,12 @@ TEST_F(MathTextTest, LatexOfValues) {
         {"(1,2)", "\\left(1, 2\\right)"},
         {"tobase(16,255)", "\\text{FF}"},
         {"10^25", "1 \\cdot 10^{25}"},
+        {"f=asec(x)+acsc(x)",
+         "\\operatorname{arcsec}\\left(x\\right) + \\operatorname{arccsc}\\left(x\\right)"},
+        {"f=E^x", "e^{x}"},
+        {"f=(-a+b)*c", "\\left(-a + b\\right) \\cdot c"},
+        {"f=(-a)*b", "-a \\cdot b"},
+        {"f=(x^2)^3", "\\left(x^{2}\\right)^{3}"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
@@ -239,6 +264,70 @@ TEST_F(MathTextTest, TextReadsBackAsTheSameValue) {
     for (const char* mode : {"radians", "degrees"}) {
         for (const char* point : {"1.7", "0.3", "2.9"}) {
             checkReadingBack(lines, mode, point);
+        }
+    }
+}
+
+// A formula over x, a, b and a few exact numbers, every operand bracketed, so that the tree
+// the compiler builds is the drawn one: negations, operands that bind as tightly as their
+// parent on either side, powers of powers.
+std::string randomFormula(std::mt19937& random, int depth) {
+    static const char* const leaves[] = {"x", "a", "b", "2", "3", "0.5"};
+    static const char* const operators[] = {"+", "-", "*", "/", "^"};
+    std::uniform_int_distribution<int> pick(0, 9);
+    const int choice = depth == 0 ? 0 : pick(random);
+    if (choice < 2) {
+        return leaves[std::uniform_int_distribution<std::size_t>(0, std::size(leaves) - 1)(random)];
+    }
+    if (choice < 4) {
+        return "(-(" + randomFormula(random, depth - 1) + "))";
+    }
+    const char* op = operators[std::uniform_int_distribution<std::size_t>(0, 4)(random)];
+    std::string left = randomFormula(random, depth - 1);
+    // A power's exponent stays small, so that most values are finite.
+    std::string right = std::string(op) == "^" ? randomFormula(random, std::min(depth - 1, 1))
+                                               : randomFormula(random, depth - 1);
+    return "(" + left + ")" + op + "(" + right + ")";
+}
+
+// The linear text (tostring) and the terse text of random formulas, compiled again, compute
+// what the formulas compute at three points.
+TEST_F(MathTextTest, TextsOfRandomFormulasReadBackAsTheSameValue) {
+    std::mt19937 random(29);
+    std::vector<std::string> formulas;
+    for (int i = 0; i < 1000; ++i) {
+        formulas.push_back(randomFormula(random, 4));
+    }
+    for (const char* point : {"1.7", "0.3", "2.9"}) {
+        resetSession();
+        evaluateLine(std::string("x=") + point);
+        evaluateLine("a=0.7");
+        evaluateLine("b=1.3");
+        for (const std::string& formula : formulas) {
+            SCOPED_TRACE(formula + " at x = " + point);
+            Value* value = nullptr;
+            double expected = 0;
+            try {
+                value = evaluateLine("f=" + formula);
+                expected = value->asReal()->number;
+            } catch (const Error&) {
+                continue;
+            }
+            if (!std::isfinite(expected)) {
+                continue;
+            }
+            Text linear;
+            value->toText(linear);
+            for (const std::string& text :
+                 {linear.str(), mathText(value->owner, MathNotation::infix)}) {
+                SCOPED_TRACE(text);
+                try {
+                    const double read = evaluateLine(text)->asReal()->number;
+                    EXPECT_TRUE(sameNumber(read, expected)) << read << " against " << expected;
+                } catch (const Error& err) {
+                    ADD_FAILURE() << "the text fails: " << err.message.str();
+                }
+            }
         }
     }
 }

@@ -119,7 +119,8 @@ TEST(PlotPictureTest, CellsAndMarksOfSeveralCurves) {
         marks += grid.cellText(c, 1);
         EXPECT_EQ(grid.curveAt(c, 0), -1);
     }
-    EXPECT_EQ(marks, "*+o#x*");
+    // No mark is a glyph of the axes (+, - and |).
+    EXPECT_EQ(marks, "*o#x%*");
 
     // The dots of one cell from two curves: the cell takes the last one's colour.
     DotGrid blocks(2, 3, PlotCells::halfBlocks);
@@ -153,11 +154,19 @@ TEST(PlotPictureTest, RangeLeavesOutRunawaySamples) {
     pole[50] = 1e12;
     pole[150] = -1e12;
     pole[100] = nan;
-    const PlotRange poles = plotRange(*plotOf({pole}));
+    auto marked = plotOf({pole});
+    marked->curves[0].runaway.assign(pole.size(), false);
+    marked->curves[0].runaway[50] = true;
+    marked->curves[0].runaway[150] = true;
+    const PlotRange poles = plotRange(*marked);
     EXPECT_LT(poles.top, 1.2);
     EXPECT_GT(poles.top, 1.0);
     EXPECT_GT(poles.bottom, -1.2);
     EXPECT_LT(poles.bottom, -1.0);
+    // Any other sample, however far out, is covered.
+    const PlotRange peak = plotRange(*plotOf({pole}));
+    EXPECT_GE(peak.top, 1e12);
+    EXPECT_LE(peak.bottom, -1e12);
 
     // A flat curve gets a band around its value.
     const PlotRange flat = plotRange(*plotOf({{5, 5, 5}}));
@@ -166,6 +175,15 @@ TEST(PlotPictureTest, RangeLeavesOutRunawaySamples) {
     const PlotRange zero = plotRange(*plotOf({{0, 0}}));
     EXPECT_LT(zero.bottom, 0);
     EXPECT_GT(zero.top, 0);
+    // At any magnitude.
+    for (double far : {1.7e308, -1.7e308, std::numeric_limits<double>::max(), 1e-320}) {
+        SCOPED_TRACE(far);
+        const PlotRange band = plotRange(*plotOf({{far, far}}));
+        EXPECT_LE(band.bottom, far);
+        EXPECT_GE(band.top, far);
+        EXPECT_LT(band.bottom, band.top);
+        EXPECT_TRUE(std::isfinite(band.bottom) && std::isfinite(band.top));
+    }
 
     // Several curves share one range.
     const PlotRange both = plotRange(*plotOf({{0, 1}, {-3, 0}}));
@@ -212,6 +230,104 @@ TEST(PlotPictureTest, RowsFillTheFrameInEveryMode) {
                 ASSERT_EQ(static_cast<int>(rows.size()), size.rows);
                 for (const std::string& row : rows) {
                     EXPECT_EQ(widthOf(row, cells), size.columns) << row;
+                }
+            }
+        }
+    }
+}
+
+// The labels of the vertical axis (left of the frame) and of the horizontal one (the row under
+// the frame), in the rows of a plot of one curve.
+struct AxisLabels {
+    std::vector<std::string> vertical, horizontal;
+};
+AxisLabels axisLabels(const std::vector<std::string>& rows, PlotCells cells) {
+    const std::string corner = cells == PlotCells::braille      ? "\u2514"
+                               : cells == PlotCells::halfBlocks ? "\xC0"
+                                                                : "+";
+    AxisLabels labels;
+    // Under the frame: the labels and the variable's name.
+    const std::size_t bottom = rows.size() - 3;
+    const std::size_t gutter = rows[bottom].find(corner);
+    for (std::size_t r = 1; r < bottom; ++r) {
+        std::string label = rows[r].substr(0, gutter);
+        label.erase(0, label.find_first_not_of(' '));
+        if (!label.empty()) {
+            labels.vertical.push_back(label);
+        }
+    }
+    std::string word;
+    for (char ch : rows[bottom + 1] + " ") {
+        if (ch != ' ') {
+            word += ch;
+        } else if (!word.empty()) {
+            labels.horizontal.push_back(word);
+            word.clear();
+        }
+    }
+    return labels;
+}
+
+TEST(PlotPictureTest, EveryAxisHasTwoLabelsAtLeast) {
+    std::vector<double> wave;
+    std::vector<double> tangent;
+    for (int i = 0; i <= 72; ++i) {
+        wave.push_back(std::sin(-5 + i * 10.0 / 72));
+        tangent.push_back(std::tan(-3 + i * 6.0 / 72));
+    }
+    struct Row {
+        const char* name;
+        std::vector<double> values;
+        double from, to;
+    };
+    const Row rows[] = {
+        {"a wave", wave, -5, 5},
+        {"branches", tangent, -3, 3},
+        {"no round value inside", {1.01, 1.02}, 0.31, 0.39},
+        {"a span beyond the doubles", {-1e308, 1e308}, -1.7e308, 1.7e308},
+    };
+    struct Size {
+        int columns, rows;
+    };
+    for (const Row& row : rows) {
+        for (PlotCells cells : {PlotCells::braille, PlotCells::halfBlocks, PlotCells::marks}) {
+            for (Size size : {Size{16, 8}, Size{27, 8}, Size{39, 8}, Size{87, 29}}) {
+                SCOPED_TRACE(std::string(row.name) + " " + std::to_string(size.columns) + "x" +
+                             std::to_string(size.rows));
+                auto plot = plotOf({row.values}, PlotFrame{size.columns, size.rows, cells, false});
+                plot->from = row.from;
+                plot->to = row.to;
+                const AxisLabels labels = axisLabels(plotRows(*plot), cells);
+                EXPECT_GE(labels.vertical.size(), 2u);
+                EXPECT_GE(labels.horizontal.size(), 2u);
+            }
+        }
+    }
+}
+
+TEST(PlotPictureTest, EachKeyShowsItsOwnMark) {
+    for (PlotCells cells : {PlotCells::braille, PlotCells::halfBlocks, PlotCells::marks}) {
+        for (bool colour : {false, true}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(cells)) + (colour ? " colour" : ""));
+            auto plot = plotOf(std::vector<std::vector<double>>(5, {0, 1}),
+                               PlotFrame{200, 20, cells, colour});
+            std::string key = plotRows(*plot).back();
+            // Without the colours: the marks alone must differ (ascii has five).
+            for (std::size_t at; (at = key.find('\x1b')) != std::string::npos;) {
+                key.erase(at, key.find('m', at) - at + 1);
+            }
+            std::vector<std::string> marks;
+            for (int k = 0; k < 5; ++k) {
+                const std::size_t name = key.find(" f" + std::to_string(k));
+                ASSERT_NE(name, std::string::npos) << key;
+                const std::size_t start = k == 0 ? 0 : key.find(" f" + std::to_string(k - 1)) + 6;
+                marks.push_back(key.substr(start, name - start));
+            }
+            for (int a = 0; a < 5; ++a) {
+                for (int b = a + 1; b < 5; ++b) {
+                    EXPECT_NE(marks[static_cast<std::size_t>(a)],
+                              marks[static_cast<std::size_t>(b)])
+                        << a << " " << b << " in " << key;
                 }
             }
         }

@@ -3,7 +3,10 @@
 #include "DisplayFixture.h"
 #include "shell/ErrorLog.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -33,9 +36,26 @@ TEST_F(RenderersTest, PicturesOfLines) {
         // Brackets only where the operand binds more loosely.
         {"(a + b) * c", {"[ a + b ] * c"}},
         {"a + b * c", {"a + b * c"}},
-        {"a - (b - c)", {"a - b - c"}},
         {"a * (b / c)", {"    b", "a * ─", "    c"}},
         {"-x", {"- [ x ]"}},
+        // Beside an operator whose chains group one way only, a right operand that binds as
+        // tightly keeps its brackets; a row read from the left needs none on its left.
+        {"a - (b - c)", {"a - [ b - c ]"}},
+        {"a - (b + c)", {"a - [ b + c ]"}},
+        {"a - b - c", {"a - b - c"}},
+        {"a - (-b)", {"a - - [ b ]"}},
+        {"a + (b - c)", {"a + b - c"}},
+        {"a * (b * c)", {"a * b * c"}},
+        {"a < (b < c)", {"a < [ b < c ]"}},
+        {"a = (b << c)", {"a = [ b << c ]"}},
+        {"l.(m.1)", {"l.[ m.1 ]"}},
+        // A tower of exponents reads from the top down; a fraction below a bar is one over the
+        // rest, as a product below it already reads.
+        {"(2^3)^2", {"      2", "┌  3 ┐ ", "└ 2  ┘ "}},
+        {"2^(3^2)", {"  2", " 3 ", "2  "}},
+        {"(p/q)/r", {"p", "─", "q", "─", "r"}},
+        {"p/(q/r)", {"  p  ", "─────", "┌ q ┐", "│ ─ │", "└ r ┘"}},
+        {"p/(q*r)", {"  p  ", "─────", "q * r"}},
         // Fractions centre both parts over the wider one.
         {"1/2", {"1", "─", "2"}},
         {"10/3", {"10", "──", "3 "}},
@@ -78,6 +98,77 @@ TEST_F(RenderersTest, NamedExponentIsDrawnByItsName) {
     ASSERT_NE(y, nullptr);
     operatorNode("a + b")->value->copyInto(y);
     EXPECT_EQ(drawn(power), picture({" y", "x "}));
+}
+
+TEST_F(RenderersTest, NegativeNumbersTheRulesLeaveAreBracketedAsABase) {
+    Var* x = symbol("x");
+    EXPECT_EQ(drawn(node("^", listOf({newRealVar(-2), x}))), picture({"      x", "[ -2 ] "}));
+    EXPECT_EQ(drawn(node("^", listOf({x, newRealVar(-2)}))), picture({" -2", "x  "}));
+    EXPECT_EQ(drawn(node("*", listOf({newRealVar(-2), x}))), picture({"-2 * x"}));
+}
+
+// A small formula over a, b and 2, every operand bracketed, so that the tree the compiler builds is
+// the drawn one: negations, operands that bind as tightly as their parent, powers of powers.
+std::string randomFormula(std::mt19937& random, int depth) {
+    static const char* const leaves[] = {"a", "b", "2"};
+    static const char* const operators[] = {"+", "-", "*", "/", "^", "<"};
+    const int choice = depth == 0 ? 0 : std::uniform_int_distribution<int>(0, 9)(random);
+    if (choice < 4) {
+        return leaves[std::uniform_int_distribution<std::size_t>(0, std::size(leaves) - 1)(random)];
+    }
+    if (choice < 5) {
+        return "(-(" + randomFormula(random, depth - 1) + "))";
+    }
+    const char* op =
+        operators[std::uniform_int_distribution<std::size_t>(0, std::size(operators) - 1)(random)];
+    return "(" + randomFormula(random, depth - 1) + ")" + op + "(" +
+           randomFormula(random, depth - 1) + ")";
+}
+
+// Two formulas drawn alike compute alike: a picture never shows another grouping than the
+// formula's, at any of three points.
+TEST_F(RenderersTest, FormulasDrawnAlikeComputeAlike) {
+    struct Seen {
+        std::string formula;
+        std::vector<double> values;
+    };
+    std::map<std::vector<std::string>, Seen> byPicture;
+    const double points[][2] = {{0.7, 1.3}, {1.9, 0.4}, {2.3, 2.7}};
+    std::mt19937 random(29);
+    int meetings = 0;
+    for (int i = 0; i < 60000; ++i) {
+        const std::string formula = randomFormula(random, 3);
+        Var* line = lineExpression(formula.c_str());
+        std::vector<double> values;
+        for (const auto& point : points) {
+            const char* names[] = {"a", "b"};
+            for (int k = 0; k < 2; ++k) {
+                cast<Real>(symbol(names[k])->setKind(ValueKind::real))->number = point[k];
+            }
+            try {
+                values.push_back(line->value->asReal()->number);
+            } catch (const Error&) {
+                // Divided by zero: no number, alike only with another that has none.
+                values.push_back(std::nan(""));
+            }
+        }
+        auto [seen, fresh] = byPicture.try_emplace(drawn(line), Seen{formula, values});
+        collectGarbage();
+        if (fresh || seen->second.formula == formula) {
+            continue;
+        }
+        ++meetings;
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            const double x = values[k];
+            const double y = seen->second.values[k];
+            const bool alike = (std::isnan(x) && std::isnan(y)) || x == y ||
+                               std::fabs(x - y) <= 1e-9 * std::fmax(std::fabs(x), std::fabs(y));
+            EXPECT_TRUE(alike) << formula << " and " << seen->second.formula << ": " << x
+                               << " against " << y;
+        }
+    }
+    // The check means something only where different formulas meet.
+    EXPECT_GT(meetings, 50);
 }
 
 TEST_F(RenderersTest, ChainsOverListsOfAnyLength) {

@@ -51,9 +51,9 @@ TEST_F(DerivativeTest, DifferentiatesAndSimplifies) {
         {"1/x, x", "-1 / x ^ 2"},
         {"sin(x^2), x", "* ( 2, cos ( x ^ 2 ), x )"},
         // The inverse secant and cosecant are defined for |x| >= 1, where x^2 - 1 >= 0.
-        {"asec x, x", "1 / abs ( x ) * sqrt ( -1 + x ^ 2 )"},
-        {"acsc x, x", "-1 / abs ( x ) * sqrt ( -1 + x ^ 2 )"},
-        {"asin x, x", "1 / sqrt ( 1 + - ( x ^ 2 ) )"},
+        {"asec x, x", "1 / ( abs ( x ) * sqrt ( -1 + x ^ 2 ) )"},
+        {"acsc x, x", "-1 / ( abs ( x ) * sqrt ( -1 + x ^ 2 ) )"},
+        {"asin x, x", "1 / sqrt ( 1 + ( - ( x ^ 2 ) ) )"},
         // A subtraction is the difference of the derivatives, a negation keeps its sign.
         {"x^2 - x, x", "-1 + 2 * x"},
         {"1 - x, x", "-1"},
@@ -63,8 +63,8 @@ TEST_F(DerivativeTest, DifferentiatesAndSimplifies) {
         {"x^n, x", "n * x ^ ( -1 + n )"},
         {"2^x, x", "0.693147 * 2 ^ x"},
         {"x^x, x", "x ^ x * ( ln ( x ) + x / x )"},
-        {"log(2, x), x", "1 / 0.693147 * x"},
-        {"log(x, 2), x", "- ( 0.693147 / x * ln ( x ) ^ 2 )"},
+        {"log(2, x), x", "1 / ( 0.693147 * x )"},
+        {"log(x, 2), x", "- ( 0.693147 / ( x * ln ( x ) ^ 2 ) )"},
         // A part of numbers alone is a number; a shared product of numbers stays 1.
         {"x*asin(1), x", "1.570796"},
         {"sin(2)*x, x", "0.909297"},
@@ -219,7 +219,7 @@ TEST_F(DerivativeTest, DegreesModeCarriesTheAngleFactor) {
     // Radians keep the formulas as they are, with no factor and no Var more.
     selectMode("radians");
     EXPECT_EQ(textOf(der("sin(x), x")), "cos ( x )");
-    EXPECT_EQ(textOf(der("asin(x), x")), "1 / sqrt ( 1 + - ( x ^ 2 ) )");
+    EXPECT_EQ(textOf(der("asin(x), x")), "1 / sqrt ( 1 + ( - ( x ^ 2 ) ) )");
 }
 
 TEST_F(DerivativeTest, StoredFormulaIsASymbol) {

@@ -52,6 +52,8 @@ std::string kindName(ValueKind kind) {
         return "Vec";
     case ValueKind::plot:
         return "Plot";
+    case ValueKind::exact:
+        return "Exact";
     }
     return "?";
 }

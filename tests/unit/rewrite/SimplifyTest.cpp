@@ -40,7 +40,7 @@ TEST_F(SimplifyTest, GroupTurnsMinusIntoSumsAndSplicesNestedTerms) {
         {"-a", "+ ( - ( a ) )"},
         {"a-(-x)", "a + x"},
         // Sums inside other functions are grouped too; products and sums do not mix.
-        {"sin(a-b)", "sin ( a + - ( b ) )"},
+        {"sin(a-b)", "sin ( a + ( - ( b ) ) )"},
         {"a*(b+c)", "a * ( b + c )"},
         {"x", "x"},
     };
@@ -78,7 +78,7 @@ TEST_F(SimplifyTest, SimpFoldsNumbersAndAppliesOneRulePerNode) {
         {"1+2", "3"},
         {"3-3", "0"},
         // No collection of like terms.
-        {"x-x", "x + - ( x )"},
+        {"x-x", "x + ( - ( x ) )"},
         {"2*(x+1-1)", "2 * x"},
     };
     for (const auto& row : rows) {
@@ -227,11 +227,11 @@ TEST_F(SimplifyTest, ASharedSumIsNotNegatedInPlace) {
     outside->function = entries.minus;
     outside->argument = held;
     Var* source = call(entries.plus, {held, parse("y")});
-    EXPECT_EQ(textOf(simp(outside->owner, source)), "-1 + - ( x )");
+    EXPECT_EQ(textOf(simp(outside->owner, source)), "-1 + ( - ( x ) )");
     EXPECT_EQ(textOf(held), "1 + x");
     // Alone, the sum is negated where it stands, as it always was.
     Var* alone = parse("-(1+x)");
-    EXPECT_EQ(textOf(simp(alone)), "-1 + - ( x )");
+    EXPECT_EQ(textOf(simp(alone)), "-1 + ( - ( x ) )");
 }
 
 // A chain of nested negations deeper than the stack allows ends in an error, not a crash.

@@ -1,11 +1,16 @@
 #include "shell/HistoryFile.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <map>
+#include <set>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -149,6 +154,106 @@ TEST_F(HistoryFileTest, OnlyTheLastLinesAreKept) {
     EXPECT_EQ(contents(path("h")), many);
     history.append("newest");
     EXPECT_EQ(contents(path("h")), "line10\nline11\nline12\nnewest\n");
+}
+
+// A lock that another program keeps does not hang the prompt: after a wait the line is
+// appended, and the cut, which could lose that program's lines, waits for a free lock.
+TEST_F(HistoryFileTest, ALockKeptElsewhereDelaysTheCutNotTheLine) {
+    std::string many;
+    for (int i = 1; i <= 12; ++i) {
+        many += "line" + std::to_string(i) + "\n";
+    }
+    write(path("h"), many);
+    HistoryFile history;
+    std::string warning;
+    open(history, path("h"), warning, 4);
+    const int other = ::open(path("h").c_str(), O_RDONLY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    history.append("newest");
+    EXPECT_EQ(contents(path("h")), many + "newest\n");
+    ::close(other);
+    history.append("again");
+    EXPECT_EQ(contents(path("h")), "line11\nline12\nnewest\nagain\n");
+}
+
+// Two sessions that share one file and type at once: however their appends and cuts interleave,
+// each line in the file is one that was typed, whole, once, and only the oldest are gone.
+TEST_F(HistoryFileTest, TwoSessionsAppendingAtOnceKeepEveryLineWholeAndOnce) {
+    constexpr int kLines = 1500;
+    // One session's lines: its letter, a number, and a tail long enough that writes of the two
+    // would be seen to mix.
+    const auto line = [](char session, int i) {
+        return std::string(1, session) + std::to_string(i) + "=" + std::string(40, session);
+    };
+    for (const std::size_t limit : {std::size_t(1000), std::size_t(5000)}) {
+        SCOPED_TRACE(limit);
+        const std::string file = path(("shared" + std::to_string(limit)).c_str());
+        int start[2];
+        ASSERT_EQ(pipe(start), 0);
+        std::vector<pid_t> sessions;
+        for (const char session : {'a', 'b'}) {
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                ::close(start[1]);
+                char byte;
+                // Both begin when the pipe closes.
+                while (::read(start[0], &byte, 1) > 0) {
+                }
+                HistoryFile history;
+                history.open(file, limit);
+                for (int i = 0; i < kLines; ++i) {
+                    history.append(line(session, i));
+                }
+                _exit(history.saving() ? 0 : 1);
+            }
+            sessions.push_back(pid);
+        }
+        ::close(start[0]);
+        ::close(start[1]);
+        for (const pid_t pid : sessions) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+
+        const std::string text = contents(file);
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n');
+        std::map<char, std::vector<int>> kept;
+        std::set<std::string> seen;
+        std::size_t count = 0;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = std::min(text.find('\n', at), text.size());
+            const std::string got = text.substr(at, end - at);
+            at = end + 1;
+            ++count;
+            const int i = got.empty() ? -1 : std::atoi(got.c_str() + 1);
+            ASSERT_TRUE(i >= 0 && i < kLines && got == line(got[0], i)) << "garbled: " << got;
+            EXPECT_TRUE(seen.insert(got).second) << "twice: " << got;
+            kept[got[0]].push_back(i);
+        }
+        // The file is cut in batches, to the limit once it holds a tenth more.
+        EXPECT_GE(count, std::min<std::size_t>(limit, 2 * kLines));
+        EXPECT_LE(count, limit + limit / 10);
+        for (const char session : {'a', 'b'}) {
+            SCOPED_TRACE(session);
+            // Each session's newest lines, in the order typed, without a gap: all of them
+            // where the limit holds both sessions, else those the other's newer lines left.
+            const std::vector<int>& numbers = kept[session];
+            if (limit >= 2 * kLines) {
+                EXPECT_EQ(numbers.size(), std::size_t(kLines));
+            }
+            if (numbers.empty()) {
+                continue;
+            }
+            EXPECT_EQ(numbers.back(), kLines - 1);
+            for (std::size_t k = 1; k < numbers.size(); ++k) {
+                ASSERT_EQ(numbers[k], numbers[k - 1] + 1);
+            }
+        }
+    }
 }
 
 } // namespace

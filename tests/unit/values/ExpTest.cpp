@@ -64,8 +64,26 @@ TEST_F(ExpTest, LinearText) {
     } rows[] = {
         {"( a + b ) * c", node("*", listOf({node("+", listOf({a, b}))->owner, c}))},
         {"a + b * c", node("+", listOf({a, node("*", listOf({b, c}))->owner}))},
-        // Equal precedence adds no parentheses, on either side.
-        {"a - b - c", node("-", listOf({a, node("-", listOf({b, c}))->owner}))},
+        // Operators group from the left: equal precedence adds parentheses on the right only,
+        // and beside a sum or a product, which give one value either way, not at all.
+        {"a - b - c", node("-", listOf({node("-", listOf({a, b}))->owner, c}))},
+        {"a - ( b - c )", node("-", listOf({a, node("-", listOf({b, c}))->owner}))},
+        {"a - ( b + c )", node("-", listOf({a, node("+", listOf({b, c}))->owner}))},
+        {"a / ( b * c )", node("/", listOf({a, node("*", listOf({b, c}))->owner}))},
+        {"a ^ b ^ c", node("^", listOf({node("^", listOf({a, b}))->owner, c}))},
+        {"a ^ ( b ^ c )", node("^", listOf({a, node("^", listOf({b, c}))->owner}))},
+        {"a + b - c", node("+", listOf({a, node("-", listOf({b, c}))->owner}))},
+        {"a * b / c", node("*", listOf({a, node("/", listOf({b, c}))->owner}))},
+        // After an operator a minus would be a second operator, not a sign.
+        {"a + ( - ( b ) )", node("+", listOf({a, node("-", b)->owner}))},
+        {"a == ( - ( b ) )", node("==", listOf({a, node("-", b)->owner}))},
+        {"a * ( -2 )", node("*", listOf({a, newRealVar(-2)}))},
+        {"- ( b ) + a", node("+", listOf({node("-", b)->owner, a}))},
+        // Before a power it would negate the power; a product's sign is the same either way.
+        {"( -2 ) ^ a", node("^", listOf({newRealVar(-2), a}))},
+        {"-2 * a", node("*", listOf({newRealVar(-2), a}))},
+        // A name is one operand whatever it holds.
+        {"a - ylin", node("-", listOf({a, ylin}))},
         {"f ( a, b )", node(&f, listOf({a, b}))},
         {"sin ( x )", node("sin", x)},
         {"rand()", node("rand", nullptr)},

@@ -1,0 +1,398 @@
+// The algebra's builtins: each reads its formulas through the adapter, works on the library and
+// writes the result back as an ordinary formula or an exact number.
+#include "algebra/Builtins.h"
+
+#include "algebra/Adapter.h"
+#include "algebra/Integers.h"
+#include "algebra/Numbers.h"
+#include "algebra/Registration.h"
+#include "algebra/Writing.h"
+#include "base/Error.h"
+#include "compiler/FunctionRegistry.h"
+#include "values/Arguments.h"
+#include "values/Container.h"
+#include "values/Exact.h"
+#include "values/String.h"
+#include "values/Var.h"
+#include "values/VarTable.h"
+
+#include <string>
+
+namespace velmora::algebra {
+
+namespace {
+
+// Far beyond any use at a prompt, and still a line's work.
+constexpr long kMaxDigits = 100000;
+
+GiNaC::ex one(Handler handler, Var* argument) {
+    return toGinac(requireArgument(handler, argument));
+}
+
+Var* at(List* list, int i) {
+    return list->at(i);
+}
+
+[[noreturn]] void notAPolynomial(Handler handler, Var* v) {
+    Error error(ErrorCode::custom, kMsgNotAPolynomial, v != nullptr ? v->value.get() : nullptr);
+    error.handler = handler;
+    throw error;
+}
+
+// The imaginary unit as exact() reads it: the name i, when it holds no formula.
+GiNaC::ex withImaginaryUnit(const GiNaC::ex& e) {
+    return e.subs(symbolOf("i") == GiNaC::I);
+}
+
+// The text of a string argument read as a number first, so every digit typed counts.
+Var* readExactly(Handler handler, Var* argument) {
+    Var* given = requireArgument(handler, argument);
+    if (auto* text = dynCast<String>(given->value.get())) {
+        if (auto n = parseNumberText(text->text.view(), nullptr)) {
+            return exactVar(*n);
+        }
+    }
+    return fromGinac(withImaginaryUnit(toGinac(given)));
+}
+
+// p1^e1 * p2^e2 * ... of a positive integer, as a formula the library would multiply out.
+Var* factorsOf(const GiNaC::numeric& n) {
+    Var* out = nullptr;
+    for (const auto& [p, e] : primeFactors(n)) {
+        Var* factor = formulaNumber(p);
+        if (e > 1) {
+            factor = formulaNode("^", {factor, formulaNumber(GiNaC::numeric(e))});
+        }
+        out = out == nullptr ? factor : formulaNode("*", {out, factor});
+    }
+    return out != nullptr ? out : formulaNumber(GiNaC::numeric(1));
+}
+
+// The prime factors of a rational number: numerator over denominator, the sign in front.
+Var* primeFactorFormula(const GiNaC::numeric& n) {
+    if (n.is_zero()) {
+        return formulaNumber(n);
+    }
+    Var* out = factorsOf(GiNaC::abs(n.numer()));
+    if (n.denom() != 1) {
+        out = formulaNode("/", {out, factorsOf(n.denom())});
+    }
+    return n.is_negative() ? formulaNode("-", {out}) : out;
+}
+
+} // namespace
+
+Var* exactHandler(Var* argument) {
+    return guarded(exactHandler, [&] { return readExactly(exactHandler, argument); });
+}
+
+Var* approxHandler(Var* argument) {
+    List* list = argumentList(approxHandler, argument, 2);
+    long digits = integerArgument(approxHandler, at(list, 1), 1, kMaxDigits);
+    return guarded(approxHandler, [&] {
+        ShownDigits shown(static_cast<int>(digits));
+        GiNaC::ex e = withImaginaryUnit(toGinac(at(list, 0)));
+        return fromGinac(e.evalf());
+    });
+}
+
+Var* expandHandler(Var* argument) {
+    return guarded(expandHandler, [&] { return fromGinac(one(expandHandler, argument).expand()); });
+}
+
+Var* factorHandler(Var* argument) {
+    return guarded(factorHandler, [&] {
+        GiNaC::ex e = one(factorHandler, argument);
+        if (GiNaC::is_a<GiNaC::numeric>(e) && GiNaC::ex_to<GiNaC::numeric>(e).is_rational()) {
+            return primeFactorFormula(GiNaC::ex_to<GiNaC::numeric>(e));
+        }
+        return fromGinac(GiNaC::factor(e));
+    });
+}
+
+Var* normalHandler(Var* argument) {
+    return guarded(normalHandler, [&] { return fromGinac(one(normalHandler, argument).normal()); });
+}
+
+Var* collectHandler(Var* argument) {
+    List* list = argumentList(collectHandler, argument, 2);
+    return guarded(collectHandler, [&] {
+        GiNaC::ex e = toGinac(at(list, 0));
+        GiNaC::ex x = symbolArgument(collectHandler, at(list, 1));
+        return fromGinac(e.expand().collect(x));
+    });
+}
+
+Var* coeffHandler(Var* argument) {
+    List* list = argumentList(coeffHandler, argument, 3);
+    return guarded(coeffHandler, [&] {
+        GiNaC::ex e = toGinac(at(list, 0)).expand();
+        GiNaC::ex x = symbolArgument(coeffHandler, at(list, 1));
+        long n = integerArgument(coeffHandler, at(list, 2), -1000000, 1000000);
+        if (!e.is_polynomial(x)) {
+            notAPolynomial(coeffHandler, at(list, 0));
+        }
+        return fromGinac(e.coeff(x, static_cast<int>(n)));
+    });
+}
+
+Var* degreeHandler(Var* argument) {
+    List* list = argumentList(degreeHandler, argument, 2);
+    return guarded(degreeHandler, [&] {
+        GiNaC::ex e = toGinac(at(list, 0)).expand();
+        GiNaC::ex x = symbolArgument(degreeHandler, at(list, 1));
+        if (!e.is_polynomial(x)) {
+            notAPolynomial(degreeHandler, at(list, 0));
+        }
+        return newRealVar(e.is_zero() ? 0 : e.degree(x));
+    });
+}
+
+Var* numerHandler(Var* argument) {
+    return guarded(numerHandler,
+                   [&] { return fromGinac(one(numerHandler, argument).normal().numer()); });
+}
+
+Var* denomHandler(Var* argument) {
+    return guarded(denomHandler,
+                   [&] { return fromGinac(one(denomHandler, argument).normal().denom()); });
+}
+
+Var* substHandler(Var* argument) {
+    List* list = argumentList(substHandler, argument, 3);
+    return guarded(substHandler, [&] {
+        GiNaC::ex e = toGinac(at(list, 0));
+        GiNaC::ex x = symbolArgument(substHandler, at(list, 1));
+        GiNaC::ex v = toGinac(at(list, 2));
+        return fromGinac(e.subs(x == v));
+    });
+}
+
+namespace {
+
+// Beyond these the result alone would be millions of digits: refused before any work.
+constexpr long kMaxFactorial = 200000;
+constexpr long kMaxBinomial = 2000000;
+constexpr long kMaxOrder = 1000;
+
+[[noreturn]] void fail(const char* message, Handler handler, Var* v) {
+    Error error(ErrorCode::custom, message, v != nullptr ? v->value.get() : nullptr);
+    error.handler = handler;
+    throw error;
+}
+
+// A vector of equal-length vectors, none empty, as a matrix.
+GiNaC::matrix matrixArgument(Handler handler, Var* v) {
+    GiNaC::ex e = toGinac(v);
+    if (!GiNaC::is_a<GiNaC::lst>(e) || e.nops() == 0 || !GiNaC::is_a<GiNaC::lst>(e.op(0)) ||
+        e.op(0).nops() == 0) {
+        fail(kMsgNotAMatrix, handler, v);
+    }
+    const std::size_t rows = e.nops();
+    const std::size_t cols = e.op(0).nops();
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (!GiNaC::is_a<GiNaC::lst>(e.op(r)) || e.op(r).nops() != cols) {
+            fail(kMsgNotAMatrix, handler, v);
+        }
+    }
+    GiNaC::matrix m(static_cast<unsigned>(rows), static_cast<unsigned>(cols));
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < cols; ++c) {
+            m(static_cast<unsigned>(r), static_cast<unsigned>(c)) = e.op(r).op(c);
+        }
+    }
+    return m;
+}
+
+GiNaC::matrix squareArgument(Handler handler, Var* v) {
+    GiNaC::matrix m = matrixArgument(handler, v);
+    if (m.rows() != m.cols()) {
+        throw Error(ErrorCode::vectorSize, handler, v->value.get());
+    }
+    return m;
+}
+
+// An integer argument of any size.
+GiNaC::numeric integerValue(Handler handler, Var* v) {
+    GiNaC::ex e = toGinac(v);
+    if (!GiNaC::is_a<GiNaC::numeric>(e) || !GiNaC::ex_to<GiNaC::numeric>(e).is_integer()) {
+        fail(kMsgNotAnInteger, handler, v);
+    }
+    return GiNaC::ex_to<GiNaC::numeric>(e);
+}
+
+Var* truth(bool b) {
+    return newRealVar(b ? 1 : 0);
+}
+
+} // namespace
+
+Var* taylorHandler(Var* argument) {
+    List* list = argumentList(taylorHandler, argument, 4);
+    return guarded(taylorHandler, [&] {
+        GiNaC::ex e = toGinac(at(list, 0));
+        GiNaC::ex x = symbolArgument(taylorHandler, at(list, 1));
+        GiNaC::ex a = toGinac(at(list, 2));
+        long n = integerArgument(taylorHandler, at(list, 3), 0, kMaxOrder);
+        GiNaC::ex s = e.series(x == a, static_cast<int>(n) + 1);
+        return fromGinac(GiNaC::series_to_poly(s));
+    });
+}
+
+Var* detHandler(Var* argument) {
+    return guarded(detHandler, [&] {
+        return fromGinac(squareArgument(detHandler, requireArgument(detHandler, argument))
+                             .determinant()
+                             .normal());
+    });
+}
+
+Var* inverseHandler(Var* argument) {
+    return guarded(inverseHandler, [&] {
+        Var* given = requireArgument(inverseHandler, argument);
+        GiNaC::matrix m = squareArgument(inverseHandler, given);
+        if (m.determinant().normal().is_zero()) {
+            fail(kMsgSingularMatrix, inverseHandler, given);
+        }
+        return fromGinac(m.inverse().evalm().normal());
+    });
+}
+
+Var* transposeHandler(Var* argument) {
+    return guarded(transposeHandler, [&] {
+        Var* given = requireArgument(transposeHandler, argument);
+        return fromGinac(matrixArgument(transposeHandler, given).transpose());
+    });
+}
+
+Var* matmulHandler(Var* argument) {
+    List* list = argumentList(matmulHandler, argument, 2);
+    return guarded(matmulHandler, [&] {
+        GiNaC::matrix a = matrixArgument(matmulHandler, at(list, 0));
+        GiNaC::matrix b = matrixArgument(matmulHandler, at(list, 1));
+        if (a.cols() != b.rows()) {
+            throw Error(ErrorCode::vectorSize, matmulHandler, list);
+        }
+        return fromGinac(a.mul(b).expand());
+    });
+}
+
+Var* rankHandler(Var* argument) {
+    return guarded(rankHandler, [&] {
+        Var* given = requireArgument(rankHandler, argument);
+        return newRealVar(matrixArgument(rankHandler, given).rank());
+    });
+}
+
+// A x = b for a square A with one solution; b a vector (or a column of one-item vectors).
+Var* linsolveHandler(Var* argument) {
+    List* list = argumentList(linsolveHandler, argument, 2);
+    return guarded(linsolveHandler, [&] {
+        GiNaC::matrix a = squareArgument(linsolveHandler, at(list, 0));
+        GiNaC::ex b = toGinac(at(list, 1));
+        if (!GiNaC::is_a<GiNaC::lst>(b) || b.nops() != a.rows()) {
+            throw Error(ErrorCode::vectorSize, linsolveHandler, list);
+        }
+        if (a.determinant().normal().is_zero()) {
+            fail(kMsgSingularMatrix, linsolveHandler, at(list, 0));
+        }
+        GiNaC::matrix column(a.rows(), 1);
+        GiNaC::matrix unknowns(a.rows(), 1);
+        for (unsigned r = 0; r < a.rows(); ++r) {
+            GiNaC::ex item = b.op(r);
+            if (GiNaC::is_a<GiNaC::lst>(item) && item.nops() == 1) {
+                item = item.op(0);
+            }
+            column(r, 0) = item;
+            unknowns(r, 0) = GiNaC::symbol();
+        }
+        GiNaC::matrix x = a.solve(unknowns, column);
+        GiNaC::lst out;
+        for (unsigned r = 0; r < a.rows(); ++r) {
+            out.append(x(r, 0).normal());
+        }
+        return fromGinac(out);
+    });
+}
+
+// gcd and lcm of integers, or of polynomials.
+Var* gcdHandler(Var* argument) {
+    List* list = argumentList(gcdHandler, argument, 2);
+    return guarded(gcdHandler, [&] {
+        GiNaC::ex a = toGinac(at(list, 0));
+        GiNaC::ex b = toGinac(at(list, 1));
+        if (!a.info(GiNaC::info_flags::rational_polynomial) ||
+            !b.info(GiNaC::info_flags::rational_polynomial)) {
+            notAPolynomial(gcdHandler, argument);
+        }
+        return fromGinac(GiNaC::gcd(a.expand(), b.expand()));
+    });
+}
+
+Var* lcmHandler(Var* argument) {
+    List* list = argumentList(lcmHandler, argument, 2);
+    return guarded(lcmHandler, [&] {
+        GiNaC::ex a = toGinac(at(list, 0));
+        GiNaC::ex b = toGinac(at(list, 1));
+        if (!a.info(GiNaC::info_flags::rational_polynomial) ||
+            !b.info(GiNaC::info_flags::rational_polynomial)) {
+            notAPolynomial(lcmHandler, argument);
+        }
+        GiNaC::ex l = GiNaC::lcm(a.expand(), b.expand());
+        if (GiNaC::is_a<GiNaC::numeric>(l)) {
+            l = GiNaC::abs(l);
+        }
+        return fromGinac(l);
+    });
+}
+
+Var* isprimeHandler(Var* argument) {
+    return guarded(isprimeHandler, [&] {
+        return truth(
+            isPrime(integerValue(isprimeHandler, requireArgument(isprimeHandler, argument))));
+    });
+}
+
+// The remainder with the divisor's sign dropped: 0 up to |b| - 1.
+Var* modHandler(Var* argument) {
+    List* list = argumentList(modHandler, argument, 2);
+    return guarded(modHandler, [&] {
+        GiNaC::numeric a = integerValue(modHandler, at(list, 0));
+        GiNaC::numeric b = integerValue(modHandler, at(list, 1));
+        if (b.is_zero()) {
+            throw Error(ErrorCode::dividedByZero, at(list, 1)->value.get());
+        }
+        return fromGinac(GiNaC::mod(a, GiNaC::abs(b)));
+    });
+}
+
+Var* binomialHandler(Var* argument) {
+    List* list = argumentList(binomialHandler, argument, 2);
+    return guarded(binomialHandler, [&] {
+        long n = integerArgument(binomialHandler, at(list, 0), -kMaxBinomial, kMaxBinomial);
+        long k = integerArgument(binomialHandler, at(list, 1), -kMaxBinomial, kMaxBinomial);
+        return fromGinac(GiNaC::binomial(GiNaC::numeric(n), GiNaC::numeric(k)));
+    });
+}
+
+Var* factorialHandler(Var* argument) {
+    return guarded(factorialHandler, [&] {
+        Var* given = requireArgument(factorialHandler, argument);
+        long n = integerArgument(factorialHandler, given, 0, kMaxFactorial);
+        return fromGinac(GiNaC::factorial(GiNaC::numeric(n)));
+    });
+}
+
+} // namespace velmora::algebra
+
+namespace velmora {
+
+void registerAlgebra(const double* angleFactor) {
+    algebra::setAngleSetting(angleFactor);
+#define VELMORA_REGISTER_ALGEBRA(name)                                                             \
+    registerFunction(#name, algebra::name##Handler, precedence::command, kFunctionFlags);
+    VELMORA_ALGEBRA_HANDLERS(VELMORA_REGISTER_ALGEBRA)
+#undef VELMORA_REGISTER_ALGEBRA
+}
+
+} // namespace velmora

@@ -1,0 +1,311 @@
+#include "algebra/Numbers.h"
+
+#include "text/NumberText.h"
+#include "values/Exact.h"
+
+#include <algorithm>
+#include <cln/real.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace velmora::algebra {
+
+namespace {
+
+int shownDigits = 0;
+
+std::string plainText(const GiNaC::numeric& n) {
+    std::ostringstream out;
+    out << n;
+    return out.str();
+}
+
+// The exact rational a float stands for.
+GiNaC::numeric rationalOf(const GiNaC::numeric& f) {
+    if (f.is_rational()) {
+        return f;
+    }
+    return GiNaC::numeric(cln::cl_N(cln::rational(cln::the<cln::cl_R>(f.to_cl_N()))));
+}
+
+GiNaC::numeric tenTo(long k) {
+    return GiNaC::numeric(10).power(GiNaC::numeric(k));
+}
+
+// The decimal digits (without sign) of a positive float rounded to `digits` significant ones,
+// with the exponent of the first.
+std::string roundedDigits(const GiNaC::numeric& positive, int digits, long& exponent) {
+    GiNaC::numeric a = rationalOf(positive);
+    exponent = static_cast<long>(plainText(a.numer()).size()) -
+               static_cast<long>(plainText(a.denom()).size());
+    while (a >= tenTo(exponent + 1)) {
+        ++exponent;
+    }
+    while (a < tenTo(exponent)) {
+        --exponent;
+    }
+    auto round = [&](long shift) {
+        GiNaC::numeric scaled = a * tenTo(shift);
+        return GiNaC::iquo(2 * scaled.numer() + scaled.denom(), 2 * scaled.denom());
+    };
+    GiNaC::numeric m = round(digits - 1 - exponent);
+    if (m >= tenTo(digits)) {
+        ++exponent;
+        m = round(digits - 1 - exponent);
+    }
+    return plainText(m);
+}
+
+std::string floatText(const GiNaC::numeric& f, int digits) {
+    if (f.is_zero()) {
+        return "0";
+    }
+    if (digits <= 0) {
+        digits = static_cast<int>(static_cast<long>(GiNaC::Digits));
+    }
+    long exponent = 0;
+    std::string m = roundedDigits(GiNaC::abs(f), digits, exponent);
+    while (m.size() > 1 && m.back() == '0') {
+        m.pop_back();
+    }
+    const long count = static_cast<long>(m.size());
+    std::string out = f.is_negative() ? "-" : "";
+    if (exponent >= 0 && exponent < digits) {
+        if (count <= exponent + 1) {
+            out += m + std::string(static_cast<std::size_t>(exponent + 1 - count), '0');
+        } else {
+            out += m.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+                   m.substr(static_cast<std::size_t>(exponent + 1));
+        }
+    } else if (exponent < 0 && exponent >= -5) {
+        out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + m;
+    } else {
+        out += m.substr(0, 1);
+        if (count > 1) {
+            out += "." + m.substr(1);
+        }
+        // 10^-3 would read "-" as an operator of its own.
+        const std::string power = std::to_string(exponent);
+        out += "*10^" + (exponent < 0 ? "(" + power + ")" : power);
+    }
+    return out;
+}
+
+std::string realText(const GiNaC::numeric& x, int digits) {
+    return x.is_rational() ? plainText(x) : floatText(x, digits);
+}
+
+// A run of digits with at most one point, at p; moves p past it.
+std::optional<GiNaC::numeric> readDecimal(std::string_view text, std::size_t& p) {
+    std::string digits;
+    long exponent = 0;
+    bool point = false;
+    for (; p < text.size(); ++p) {
+        char ch = text[p];
+        if (ch >= '0' && ch <= '9') {
+            digits.push_back(ch);
+            exponent -= point ? 1 : 0;
+        } else if (ch == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits.empty()) {
+        return std::nullopt;
+    }
+    return GiNaC::numeric(digits.c_str()) * tenTo(exponent);
+}
+
+// [digits[.digits]][/digits][*10^[-]digits]; the float flag is set by a point.
+std::optional<GiNaC::numeric> readUnsigned(std::string_view text, std::size_t& p, bool& isFloat) {
+    std::size_t start = p;
+    auto n = readDecimal(text, p);
+    if (!n) {
+        return std::nullopt;
+    }
+    isFloat = isFloat || text.substr(start, p - start).find('.') != std::string_view::npos;
+    if (p < text.size() && text[p] == '/') {
+        ++p;
+        auto d = readDecimal(text, p);
+        if (!d || d->is_zero()) {
+            return std::nullopt;
+        }
+        n = *n / *d;
+    }
+    if (text.substr(p, 4) == "*10^") {
+        p += 4;
+        const bool bracket = p < text.size() && text[p] == '(';
+        p += bracket ? 1 : 0;
+        bool negative = p < text.size() && text[p] == '-';
+        p += negative ? 1 : 0;
+        auto e = readDecimal(text, p);
+        if (!e || !e->is_integer() || *e > 1000000) {
+            return std::nullopt;
+        }
+        if (bracket) {
+            if (p >= text.size() || text[p] != ')') {
+                return std::nullopt;
+            }
+            ++p;
+        }
+        n = *n * tenTo(negative ? -e->to_long() : e->to_long());
+    }
+    return n;
+}
+
+} // namespace
+
+GiNaC::numeric decimalOf(double x) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.15g", x);
+    if (parseReal(buffer) != x && std::strtod(buffer, nullptr) != x) {
+        std::snprintf(buffer, sizeof buffer, "%.17g", x);
+    }
+    std::string_view text(buffer);
+    bool negative = !text.empty() && text[0] == '-';
+    std::size_t p = negative ? 1 : 0;
+    bool isFloat = false;
+    GiNaC::numeric n = readUnsigned(text, p, isFloat).value_or(GiNaC::numeric(0));
+    if (p < text.size() && text[p] == 'e') {
+        long exponent = std::strtol(buffer + p + 1, nullptr, 10);
+        n = n * tenTo(exponent);
+    }
+    return negative ? -n : n;
+}
+
+std::optional<GiNaC::numeric> parseNumberText(std::string_view text, int* digits) {
+    // Significant digits of a decimal text: those after the leading zeros, before any power.
+    int significant = 0;
+    bool leading = true;
+    for (char ch : text.substr(0, text.find("*10^"))) {
+        if (ch >= '1' && ch <= '9') {
+            leading = false;
+        }
+        if (ch >= '0' && ch <= '9' && !leading) {
+            ++significant;
+        }
+    }
+    if (digits != nullptr) {
+        *digits = 0;
+    }
+    std::size_t p = 0;
+    bool isFloat = false;
+    GiNaC::numeric total;
+    bool any = false;
+    bool seenImaginary = false;
+    while (p < text.size()) {
+        bool negative = false;
+        if (text[p] == '+' || text[p] == '-') {
+            negative = text[p] == '-';
+            ++p;
+        } else if (any) {
+            return std::nullopt;
+        }
+        GiNaC::numeric part(1);
+        bool explicitPart = false;
+        if (auto n = readUnsigned(text, p, isFloat)) {
+            part = *n;
+            explicitPart = true;
+        }
+        bool imaginary = false;
+        if (explicitPart && text.substr(p, 2) == "*i") {
+            p += 2;
+            imaginary = true;
+        } else if (!explicitPart && p < text.size() && text[p] == 'i') {
+            ++p;
+            imaginary = true;
+        } else if (!explicitPart) {
+            return std::nullopt;
+        }
+        if (imaginary) {
+            if (seenImaginary) {
+                return std::nullopt;
+            }
+            seenImaginary = true;
+            part = part * GiNaC::I;
+        } else if (any) {
+            return std::nullopt;
+        }
+        total = total + (negative ? -part : part);
+        any = true;
+    }
+    if (!any) {
+        return std::nullopt;
+    }
+    if (isFloat && digits != nullptr) {
+        *digits = std::max(significant, 1);
+    }
+    return total;
+}
+
+GiNaC::numeric numberOf(const Exact* exact) {
+    auto n = parseNumberText(exact->text.view(), nullptr);
+    if (!n) {
+        return GiNaC::numeric(0);
+    }
+    if (exact->digits > 0) {
+        long saved = GiNaC::Digits;
+        GiNaC::Digits = std::max(exact->digits, 17) + 5;
+        GiNaC::numeric f = GiNaC::ex_to<GiNaC::numeric>(n->evalf());
+        GiNaC::Digits = saved;
+        return f;
+    }
+    return *n;
+}
+
+std::string numberText(const GiNaC::numeric& n, int digits) {
+    if (n.is_real()) {
+        return realText(n, digits);
+    }
+    GiNaC::numeric re = n.real();
+    GiNaC::numeric im = n.imag();
+    std::string out;
+    if (!re.is_zero()) {
+        out = realText(re, digits);
+    }
+    std::string imaginary;
+    if (im == 1 || im == -1) {
+        imaginary = im.is_negative() ? "-i" : "i";
+    } else {
+        imaginary = realText(im, digits) + "*i";
+    }
+    if (!out.empty() && imaginary[0] != '-') {
+        out += "+";
+    }
+    return out + imaginary;
+}
+
+Var* exactVar(const GiNaC::numeric& n, int digits) {
+    const bool approximate = !n.real().is_rational() || !n.imag().is_rational();
+    if (approximate && digits <= 0) {
+        digits = shownDigits > 0 ? shownDigits : static_cast<int>(static_cast<long>(GiNaC::Digits));
+    }
+    double number = 0.0;
+    if (n.is_real()) {
+        // Beyond a double's range the nearest double is infinite; the library would throw.
+        number =
+            GiNaC::abs(n) < tenTo(308) ? n.to_double() : (n.is_negative() ? -HUGE_VAL : HUGE_VAL);
+    }
+    return newExactVar(numberText(n, approximate ? digits : 0).c_str(), number,
+                       approximate ? digits : 0, !n.is_real());
+}
+
+ShownDigits::ShownDigits(int digits) : saved_(shownDigits), savedDigits_(GiNaC::Digits) {
+    shownDigits = digits;
+    // A few more digits than shown, so the last one shown is rounded right.
+    GiNaC::Digits = digits + 10;
+}
+
+ShownDigits::~ShownDigits() {
+    shownDigits = saved_;
+    GiNaC::Digits = savedDigits_;
+}
+
+int ShownDigits::current() {
+    return shownDigits;
+}
+
+} // namespace velmora::algebra

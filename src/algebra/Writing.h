@@ -1,0 +1,26 @@
+#pragma once
+
+#include "values/Forward.h"
+
+#include <ginac/ginac.h>
+#include <vector>
+
+namespace velmora::algebra {
+
+// The formula of an expression, in a fresh hidden Var; angleUnit is what the trigonometric
+// functions of the language multiply their argument by (1, or pi/180 in degrees).
+Var* writeFormula(const GiNaC::ex& e, const GiNaC::ex& angleUnit);
+
+} // namespace velmora::algebra
+
+namespace velmora::algebra {
+
+// A node of the formula for name over the operands (one operand is the argument itself, more
+// are a list), in a fresh hidden Var; for results the library would evaluate, such as prime
+// factors.
+Var* formulaNode(const char* name, std::vector<Var*> operands);
+// A number inside a formula: a Real where a double holds it exactly, a fraction, or an exact
+// number.
+Var* formulaNumber(const GiNaC::numeric& n);
+
+} // namespace velmora::algebra
