@@ -155,7 +155,9 @@ bool closedTermSum(const ex& term, const ex& k, const ex& a, const ex& b, bool t
             pollEvery256(static_cast<std::size_t>(j));
             first += GiNaC::pow(ex(j), -s);
         }
-        out = GiNaC::zeta(s) - first;
+        // zeta at an odd integer has no closed form: its value to the working precision.
+        out = GiNaC::ex_to<numeric>(s).is_even() ? GiNaC::zeta(s) - first
+                                                : GiNaC::evalf(GiNaC::zeta(s) - first);
         return true;
     }
     return false;

@@ -1,5 +1,6 @@
 #include "builtins/Registration.h"
 
+#include "algebra/Calculus.h"
 #include "algebra/Registration.h"
 #include "builtins/Handlers.h"
 #include "builtins/Settings.h"
@@ -76,6 +77,7 @@ void registerBuiltins() {
     // Beyond the fixed order: a name that no line used before, and no Var of its own.
     registerFunction("plot", plotHandler, precedence::command, kFunctionFlags);
     registerAlgebra(&angleFactor);
+    registerCalculus();
     rememberEntries(remembered);
 }
 
