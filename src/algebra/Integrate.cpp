@@ -4,6 +4,7 @@
 #include "algebra/Solve.h"
 #include "base/Error.h"
 #include "base/Interrupt.h"
+#include "values/DepthGuard.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -66,6 +67,7 @@ bool Integrator::linear(const ex& u, ex& slope) const {
 }
 
 std::optional<ex> Integrator::integrate(const ex& e, int depth) {
+    DepthGuard guard;
     pollInterrupt();
     if (depth > kMaxDepth) {
         return std::nullopt;
@@ -234,8 +236,9 @@ std::optional<ex> Integrator::integratePower(const ex& e, int depth) {
             }
             // Powers of sin and cos, each step down by two.
             if ((isSin || isCos) && n >= 2) {
+                // The power falls by two each time, so the depth need not grow.
                 ex lower = GiNaC::pow(base, n - 2);
-                auto rest = integrate(lower, depth + 1);
+                auto rest = integrate(lower, depth);
                 if (!rest) {
                     return std::nullopt;
                 }
@@ -484,17 +487,23 @@ std::optional<ex> Integrator::integrateByParts(const ex& e, int depth) {
         if (polynomial.is_equal(1)) {
             return std::nullopt;
         }
-        auto g = integrate(other, depth + 1);
-        if (!g) {
-            return std::nullopt;
+        // Tabular: the sum of (-1)^k P^(k) G_(k+1), G_(k+1) the integral of G_k, G_0 = g; one
+        // term per degree, so a polynomial of any degree costs no depth.
+        const auto& symbol = GiNaC::ex_to<GiNaC::symbol>(x_);
+        ex result = 0;
+        ex g = other;
+        ex p = GiNaC::expand(polynomial);
+        for (int k = 0; !p.is_zero(); ++k) {
+            pollInterrupt();
+            auto next = integrate(g, depth + 1);
+            if (!next) {
+                return std::nullopt;
+            }
+            g = *next;
+            result += (k % 2 == 0 ? 1 : -1) * p * g;
+            p = GiNaC::diff(p, symbol);
         }
-        auto rest =
-            integrate(GiNaC::expand(GiNaC::diff(polynomial, GiNaC::ex_to<GiNaC::symbol>(x_)) * *g),
-                      depth + 1);
-        if (!rest) {
-            return std::nullopt;
-        }
-        return polynomial * *g - *rest;
+        return result;
     }
     if (isFunction(other, "log") || isFunction(other, "atan")) {
         auto p = integrate(GiNaC::expand(polynomial), depth + 1);
@@ -512,6 +521,7 @@ std::optional<ex> Integrator::integrateByParts(const ex& e, int depth) {
 }
 
 void collectInner(const ex& e, const ex& x, GiNaC::exset& found) {
+    DepthGuard guard;
     pollInterrupt();
     if (!e.has(x) || e.is_equal(x)) {
         return;
@@ -583,6 +593,7 @@ bool closeEnough(const numeric& a, const numeric& b) {
 }
 
 void gatherSymbols(const ex& e, GiNaC::exset& found) {
+    DepthGuard guard;
     if (is_a<GiNaC::symbol>(e)) {
         found.insert(e);
         return;
@@ -638,6 +649,7 @@ namespace {
 // atan(tan(u)) as u, which a substitution can leave (the same derivative, and no jumps).
 struct OddSigns : GiNaC::map_function {
     ex operator()(const ex& e) override {
+        DepthGuard guard;
         ex mapped = e.map(*this);
         if ((isFunction(mapped, "atan") && isFunction(mapped.op(0), "tan")) ||
             (isFunction(mapped, "asin") && isFunction(mapped.op(0), "sin"))) {
@@ -739,6 +751,7 @@ bool hasZeroInside(const ex& b, const ex& x, const numeric& lo, const numeric& h
 // Whether e is infinite somewhere strictly between lo and hi: where a base with a negative power
 // vanishes, a logarithm's argument vanishes, or tan's cosine does.
 bool hasPoleInside(const ex& e, const ex& x, const numeric& lo, const numeric& hi) {
+    DepthGuard guard;
     pollInterrupt();
     if (!e.has(x)) {
         return false;

@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/Interrupt.h"
+#include "values/DepthGuard.h"
 
 #include <cstddef>
 #include <vector>
@@ -65,7 +66,10 @@ bool same(const LimitValue& a, const LimitValue& b) {
     return a.infinity != 0 || GiNaC::normal(a.value - b.value).is_zero();
 }
 
-constexpr int kMaxDepth = 40;
+constexpr int kMaxDepth = 200;
+// The parts of a product are each taken to the limit, and a quotient tries two arrangements:
+// the work grows faster than the depth, so it has a bound of its own.
+constexpr int kMaxSteps = 2000;
 
 // Limits as h tends to 0 from above, h a positive symbol.
 class Finder {
@@ -86,6 +90,7 @@ private:
     int signNearZero(const ex& g);
 
     GiNaC::possymbol h_{"h"};
+    int steps_ = 0;
 };
 
 bool Finder::direct(const ex& g, LimitValue& out) {
@@ -166,8 +171,9 @@ int Finder::signNearZero(const ex& g) {
 }
 
 LimitValue Finder::atZero(const ex& g, int depth) {
+    DepthGuard guard;
     pollInterrupt();
-    if (depth > kMaxDepth) {
+    if (depth > kMaxDepth || ++steps_ > kMaxSteps) {
         notFound();
     }
     LimitValue out;
@@ -407,6 +413,7 @@ private:
 };
 
 bool hasOtherNames(const ex& e, const ex& x) {
+    DepthGuard guard;
     if (is_a<GiNaC::symbol>(e)) {
         return !e.is_equal(x);
     }

@@ -13,6 +13,8 @@ namespace {
 using GiNaC::ex;
 using GiNaC::numeric;
 
+constexpr int kMaxDegree = 200;
+
 [[noreturn]] void fail(const char* message) {
     throw Error(ErrorCode::custom, message, nullptr);
 }
@@ -345,6 +347,10 @@ std::vector<Root> polynomialRoots(const ex& p, const ex& x) {
     ex poly = GiNaC::expand(p);
     if (!poly.is_polynomial(x)) {
         fail(kMsgNoClosedFormRoots);
+    }
+    // Factoring runs inside the library, out of reach of Ctrl-C: its work is bounded here.
+    if (poly.degree(x) > kMaxDegree) {
+        fail(kMsgDegreeTooHigh);
     }
     std::vector<Root> roots;
     ex factored = poly.info(GiNaC::info_flags::rational_polynomial) ? GiNaC::factor(poly) : poly;

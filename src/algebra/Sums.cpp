@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/Interrupt.h"
+#include "values/DepthGuard.h"
 
 #include <cstddef>
 
@@ -157,7 +158,7 @@ bool closedTermSum(const ex& term, const ex& k, const ex& a, const ex& b, bool t
         }
         // zeta at an odd integer has no closed form: its value to the working precision.
         out = GiNaC::ex_to<numeric>(s).is_even() ? GiNaC::zeta(s) - first
-                                                : GiNaC::evalf(GiNaC::zeta(s) - first);
+                                                 : GiNaC::evalf(GiNaC::zeta(s) - first);
         return true;
     }
     return false;
@@ -221,6 +222,7 @@ ex sumOf(const ex& e, const ex& k, const ex& a, const ex& b, const ex& infinity)
 namespace {
 
 ex closedProduct(const ex& e, const ex& k, const ex& a, const ex& b) {
+    DepthGuard guard;
     pollInterrupt();
     if (!e.has(k)) {
         return GiNaC::pow(e, b - a + 1);

@@ -15,6 +15,7 @@
     MESSAGE(NoClosedFormRoots, "No closed form; nroots finds the roots numerically")               \
     MESSAGE(NoSolution, "No solution")                                                             \
     MESSAGE(NotALinearSystem, "Not a linear system")                                               \
+    MESSAGE(DegreeTooHigh, "Degree too high")                                                      \
     MESSAGE(NoClosedFormIntegral, "No closed form found; nint computes the value")                 \
     MESSAGE(IntegralAcrossPole, "The integral crosses a pole")                                     \
     MESSAGE(LimitDoesNotExist, "The limit does not exist")                                         \
