@@ -1,5 +1,8 @@
 // Costs of the work one line does: a typical line end to end, one sample of a numeric scan, a
 // plot, and the start-up of the whole program.
+#include "display/Canvas.h"
+#include "display/Layout.h"
+#include "display/Textbook.h"
 #include "shell/Console.h"
 #include "shell/Dialogue.h"
 #include "shell/LineDriver.h"
@@ -88,6 +91,49 @@ void plotLine(benchmark::State& state) {
     }
 }
 BENCHMARK(plotLine)->Unit(benchmark::kMicrosecond);
+
+// The pictures of a 2000-term sum and of a fraction nested 50 deep, in the classic layout
+// (argument 0) and the textbook one (1), drawn as a result is: cut at the width of a row.
+velmora::Var* builtFormula(const std::string& text) {
+    velmora::String* source = velmora::newHiddenString();
+    source->text.assign(text);
+    return source->asExp()->owner;
+}
+
+void drawPicture(benchmark::State& state, velmora::Var* formula) {
+    const bool textbook = state.range(0) == 1;
+    state.SetLabel(textbook ? "textbook" : "classic");
+    for (auto _ : state) {
+        velmora::Canvas canvas;
+        canvas.keepColumns(velmora::displayWidthLimit);
+        if (textbook) {
+            velmora::layoutTextbook(formula, canvas, true);
+        } else {
+            velmora::layoutVar(formula, canvas, true);
+        }
+        benchmark::DoNotOptimize(canvas.height());
+    }
+}
+
+void sumPicture(benchmark::State& state) {
+    prepare();
+    std::string text = "x";
+    for (int i = 1; i < 2000; ++i) {
+        text += "+x";
+    }
+    drawPicture(state, builtFormula(text));
+}
+BENCHMARK(sumPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void nestedFractionPicture(benchmark::State& state) {
+    prepare();
+    std::string text = "x";
+    for (int i = 0; i < 50; ++i) {
+        text = "1/(1+" + text + ")";
+    }
+    drawPicture(state, builtFormula(text));
+}
+BENCHMARK(nestedFractionPicture)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The program from exec to exit, reading only "exit".
 void startAndQuit(benchmark::State& state) {

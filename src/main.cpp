@@ -1,5 +1,6 @@
 #include "shell/Console.h"
 #include "shell/Dialogue.h"
+#include "shell/LayoutChoice.h"
 #include "shell/MainStack.h"
 #include "shell/Usage.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     velmora::setUpConsole(flags.options.glyphs);
+    velmora::setUpLayout(flags.options.layout);
     velmora::setUpMemoryLimit();
     const int status = velmora::runDialogue(flags.options);
 #if KEEP_EXIT_HANDLERS

@@ -364,7 +364,9 @@ Var* Writer::product(const GiNaC::ex& e, bool& negative) {
             }
         } else if (GiNaC::is_a<GiNaC::power>(f) && GiNaC::is_a<GiNaC::numeric>(f.op(1)) &&
                    GiNaC::ex_to<GiNaC::numeric>(f.op(1)).is_negative()) {
-            below.push_back(GiNaC::pow(f.op(0), -f.op(1)));
+            const GiNaC::ex up = -f.op(1);
+            below.push_back(
+                up.is_equal(GiNaC::ex(1)) ? f.op(0) : GiNaC::ex(GiNaC::power(f.op(0), up).hold()));
         } else {
             above.push_back(f);
         }
@@ -401,7 +403,8 @@ Var* Writer::product(const GiNaC::ex& e, bool& negative) {
             return;
         }
         base = (-base).expand();
-        f = isPower ? GiNaC::pow(base, f.op(1)) : base;
+        // Held: the library would bring an odd power back to a sign of its own choosing.
+        f = isPower ? GiNaC::ex(GiNaC::power(base, f.op(1)).hold()) : base;
         if (k.is_odd()) {
             coefficient = -coefficient;
         }
@@ -459,6 +462,9 @@ Var* Writer::product(const GiNaC::ex& e, bool& negative) {
 }
 
 Var* Writer::power(const GiNaC::ex& base, const GiNaC::ex& exponent) {
+    if (exponent.is_equal(GiNaC::ex(1))) {
+        return write(base);
+    }
     if (exponent.is_equal(GiNaC::ex(1) / 2)) {
         return node("sqrt", {write(base)});
     }

@@ -12,6 +12,8 @@ enum class NoteKind {
     droppedCharacters,
     droppedOperands,
     skippedWords,
+    // What to type instead of a notation the language reads otherwise; the item says it all.
+    hints,
 };
 
 struct Note {

@@ -141,6 +141,28 @@ private:
     BuildLists* lists_ = nullptr;
 };
 
+// "[]" fails as it is built, before plot runs; as plot's first argument it means an empty
+// set of curves, which plot itself reports as having nothing to draw.
+void emptyPlotCheck(Var* emptyVector, const std::vector<Var*>& temporaries) {
+    FunctionEntry* plot = findFunction("plot");
+    if (plot == nullptr) {
+        return;
+    }
+    for (Var* var : temporaries) {
+        auto* node = var == nullptr ? nullptr : dynCast<Exp>(var->value.get());
+        if (node == nullptr || node->function != plot || node->argument == nullptr) {
+            continue;
+        }
+        auto* arguments = dynCast<List>(node->argument->value.get());
+        if (arguments != nullptr && !arguments->items.empty() &&
+            arguments->items[0] == emptyVector) {
+            Error err(ErrorCode::custom, kMsgNothingToPlot, arguments);
+            err.handler = plot->handler;
+            throw err;
+        }
+    }
+}
+
 } // namespace
 
 Exp* buildExpression(String* str) {
@@ -259,7 +281,15 @@ Exp* buildExpression(String* str) {
 
     for (Exp* node : immediate) {
         Var* owner = node->owner;
-        Value* value = node->evaluate();
+        Value* value = nullptr;
+        try {
+            value = node->evaluate();
+        } catch (Error&) {
+            if (node->argument == nullptr) {
+                emptyPlotCheck(owner, temporaries);
+            }
+            throw;
+        }
         value->copyInto(owner);
     }
     return result;

@@ -2,6 +2,7 @@
 
 #include "base/Interrupt.h"
 #include "base/Notes.h"
+#include "compiler/Hints.h"
 #include "text/NumberText.h"
 #include "values/FunctionEntry.h"
 
@@ -9,11 +10,6 @@
 #include <cstring>
 
 namespace velmora {
-
-namespace {
-constexpr const char* kSingleNeg = "__SINGLENEG__";
-constexpr const char* kMakeVec = "__MAKEVEC__";
-} // namespace
 
 // The vector constructor binds tighter than anything the registry adds.
 Compiler::Compiler() {
@@ -25,6 +21,9 @@ void Compiler::compile(const char* text) {
     tracing_ = takeCompileTurn();
     tokenize(text, tokens_, tracing_ ? &trace_ : nullptr);
     normaliseTokens();
+    if (tracing_) {
+        noteHints(text);
+    }
     translate();
     if (tracing_) {
         noteDropped(text);
@@ -405,9 +404,36 @@ bool isHexDigits(std::string_view text) {
     });
 }
 
+// The operand that ends just before `at`, blanks aside: a number or name, or what a bracket
+// holds.
+std::string_view operandBefore(std::string_view line, std::size_t at) {
+    while (at > 0 && isSpace(line[at - 1])) {
+        --at;
+    }
+    if (at > 0 && line[at - 1] == ')') {
+        int depth = 0;
+        for (std::size_t k = at; k-- > 0;) {
+            depth += line[k] == ')' ? 1 : line[k] == '(' ? -1 : 0;
+            if (depth == 0) {
+                return line.substr(k + 1, at - 1 - (k + 1));
+            }
+        }
+        return {};
+    }
+    std::size_t start = at;
+    while (start > 0 &&
+           (isNameChar(line[start - 1]) || isDigit(line[start - 1]) || line[start - 1] == '.')) {
+        --start;
+    }
+    return line.substr(start, at - start);
+}
+
 // Why what was dropped was not read, where a common notation explains it.
 std::string droppedHint(std::string_view line, Span span) {
     const std::string_view text = line.substr(span.begin, span.end - span.begin);
+    if (text.front() == '!') {
+        return factorialHint(operandBefore(line, span.begin));
+    }
     std::size_t start = span.begin;
     while (start > 0 && (isDigit(line[start - 1]) || line[start - 1] == '.')) {
         --start;
@@ -435,7 +461,12 @@ std::string droppedHint(std::string_view line, Span span) {
         return "a name holds no digits";
     }
     if (text.front() == '(' && span.begin > 0 && isNameChar(line[span.begin - 1])) {
-        return "a variable is not a function";
+        std::size_t name = span.begin;
+        while (name > 0 && isNameChar(line[name - 1])) {
+            --name;
+        }
+        return nameHint(line.substr(name, span.begin - name), true)
+            .value_or("a variable is not a function");
     }
     return "no operator joins it to what stands before it";
 }

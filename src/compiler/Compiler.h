@@ -5,12 +5,17 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace velmora {
+
+inline constexpr const char* kSingleNeg = "__SINGLENEG__";
+inline constexpr const char* kMakeVec = "__MAKEVEC__";
 
 struct OperatorEntry {
     Text name;
@@ -89,6 +94,9 @@ private:
     void endExpression();
     Span popOperandSpan();
     void noteDropped(std::string_view line) const;
+    void noteHints(std::string_view line) const;
+    std::optional<std::pair<std::size_t, std::size_t>> operandEndingAt(std::size_t at) const;
+    std::optional<std::pair<std::size_t, std::size_t>> operandStartingAt(std::size_t at) const;
 
     std::vector<Text> tokens_;
     std::deque<OperatorEntry> operators_;

@@ -434,6 +434,15 @@ int runDialogue(const RunOptions& options) {
                     std::fputs((prefix + warning + "\n").c_str(), stderr);
                 }
             }
+            const std::string hintPrefix = options.sources.empty()
+                                               ? std::string("velmora: hint: ")
+                                               : "velmora: " + input.place() + ": hint: ";
+            for (const Note& note : outcome.notes) {
+                if (note.kind == NoteKind::hints) {
+                    flushOutput();
+                    std::fputs((hintPrefix + note.item + "\n").c_str(), stderr);
+                }
+            }
         }
         if (outcome.failed) {
             failed = true;

@@ -14,7 +14,7 @@ struct GlyphRow {
 
 // The corners and the root's foot all become "+" in ASCII: no ASCII character draws a corner,
 // and "+" still joins a horizontal and a vertical line.
-constexpr std::array<GlyphRow, 7> kGlyphs{{
+constexpr std::array<GlyphRow, 11> kGlyphs{{
     {179, "\u2502", "|"}, // vertical line
     {180, "\u2524", "+"}, // foot of a root sign
     {191, "\u2510", "+"}, // corner: down and left
@@ -22,6 +22,12 @@ constexpr std::array<GlyphRow, 7> kGlyphs{{
     {196, "\u2500", "-"}, // horizontal line
     {217, "\u2518", "+"}, // corner: up and left
     {218, "\u250C", "+"}, // corner: down and right
+    // The rounded ends of tall round brackets. The code page has no such corners; these bytes
+    // stand for them because no UTF-8 text holds them.
+    {0xF5, "\u256D", "/"},  // top left
+    {0xF6, "\u2570", "\\"}, // bottom left
+    {0xF7, "\u256E", "\\"}, // top right
+    {0xF8, "\u256F", "/"},  // bottom right
 }};
 
 // Single bytes for the cells that stay as they are, so that glyphFor can hand out views.

@@ -6,9 +6,10 @@
 
 namespace velmora {
 
-// How the line-drawing bytes of a picture (code page 437: 179 180 191 192 196 217 218) reach
-// the console. Every other byte is written as it is, and each line-drawing byte becomes exactly
-// one character, so a picture keeps its width in columns in every mode.
+// How the line-drawing bytes of a picture (code page 437: 179 180 191 192 196 217 218, and the
+// rounded bracket ends 0xF5 to 0xF8, which no UTF-8 text holds) reach the console. Every other
+// byte is written as it is, and each line-drawing byte becomes exactly one character, so a
+// picture keeps its width in columns in every mode.
 enum class GlyphMode {
     cp437, // the bytes themselves, for consoles that use that code page and for files and pipes
     utf8,  // the Unicode box-drawing characters

@@ -4,7 +4,9 @@
 #include "display/Canvas.h"
 #include "display/Layout.h"
 #include "display/PlotPicture.h"
+#include "display/Textbook.h"
 #include "shell/Console.h"
+#include "shell/LayoutChoice.h"
 #include "shell/TerminalSize.h"
 #include "values/Plot.h"
 #include "values/Var.h"
@@ -107,14 +109,14 @@ private:
 
 // The rows with `label` beside the label row and as many blanks beside the others, as if the
 // canvas had been widened by them; a row of displayWidthLimit columns or more is cut.
-void printRows(const Canvas& canvas, int indent, std::string_view label, bool emptyLineAfter) {
+void printRows(const Canvas& canvas, int indent, std::string_view label, int labelRow,
+               bool emptyLineAfter) {
     RowWriter writer;
     const auto margin = static_cast<std::size_t>(std::max(indent, 0));
     const int columns = rowLimit(indent);
     const auto limit = static_cast<std::size_t>(columns);
     const bool cut =
         static_cast<long long>(canvas.width()) + static_cast<long long>(label.size()) >= columns;
-    const int labelRow = typeLabelRow(canvas.height());
     for (int y = 0; y < canvas.height(); ++y) {
         // A picture can be millions of rows high; Ctrl-C reaches its writing too.
         pollEvery256(static_cast<std::size_t>(y));
@@ -144,7 +146,7 @@ void printCanvas(const Canvas& canvas, int indent) {
         printCanvasRowByRow(canvas, indent);
         return;
     }
-    printRows(canvas, indent, {}, false);
+    printRows(canvas, indent, {}, 0, false);
 }
 
 namespace {
@@ -218,15 +220,26 @@ void showVar(Var* var) {
     Canvas& canvas = SharedCanvas::canvas();
     // No row is printed past displayWidthLimit columns.
     canvas.keepColumns(displayWidthLimit);
-    layoutVar(var, canvas, true);
+    int labelRow = 0;
+    if (pictureLayout() == PictureLayout::textbook) {
+        labelRow = layoutTextbook(var, canvas, true);
+    } else {
+        layoutVar(var, canvas, true);
+        labelRow = typeLabelRow(canvas.height());
+    }
     pictureRows = canvas.height();
     if (consoleGlyphMode() != GlyphMode::cp437) {
-        addTypeLabel(canvas, var);
+        const std::string label = typeLabel(var);
+        const int width = canvas.width();
+        canvas.reshape(
+            clampExtent(static_cast<long long>(width) + static_cast<long long>(label.size())),
+            canvas.height());
+        canvas.putText(width, labelRow, label);
         printCanvasRowByRow(canvas, 3);
         writeLineEnd();
         return;
     }
-    printRows(canvas, 3, typeLabel(var), true);
+    printRows(canvas, 3, typeLabel(var), labelRow, true);
 }
 
 } // namespace velmora

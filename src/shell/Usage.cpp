@@ -15,6 +15,7 @@ enum LongOnly : int {
     noWarningsOption,
     digitsOption,
     latexOption,
+    layoutOption,
 };
 
 const option kLongOptions[] = {
@@ -22,6 +23,7 @@ const option kLongOptions[] = {
     {"quiet", no_argument, nullptr, 'q'},
     {"terse", no_argument, nullptr, 't'},
     {"glyphs", required_argument, nullptr, glyphsOption},
+    {"layout", required_argument, nullptr, layoutOption},
     {"no-warnings", no_argument, nullptr, noWarningsOption},
     {"digits", required_argument, nullptr, digitsOption},
     {"latex", no_argument, nullptr, latexOption},
@@ -87,6 +89,7 @@ std::string usageText() {
            "      --digits=N     numbers rounded to N significant digits (1 to 17), in\n"
            "                     pictures and in terse text (15 there without it)\n"
            "      --glyphs=MODE  how pictures draw their lines, as VELMORA_GLYPHS does\n"
+           "      --layout=STYLE how pictures are laid out, as VELMORA_LAYOUT does\n"
            "      --no-warnings  no warning on standard error for what a line drops\n"
            "                     without an error (characters the language does not\n"
            "                     read, operands side by side, a line cut at 299\n"
@@ -105,6 +108,11 @@ std::string usageText() {
            "                   bytes), utf8 (box-drawing characters) or ascii (| - +).\n"
            "                   Without it, a terminal with a UTF-8 locale gets utf8,\n"
            "                   another terminal ascii, and files and pipes cp437.\n"
+           "  VELMORA_LAYOUT   how pictures are laid out: textbook (every row on one\n"
+           "                   baseline, exponents raised, brackets as tall as what they\n"
+           "                   hold) or classic (the parts of a row centred on each\n"
+           "                   other). Without it, a terminal gets textbook, and files\n"
+           "                   and pipes classic.\n"
            "  VELMORA_HISTORY  a file that keeps the lines typed at a terminal across runs\n"
            "                   (the last 1000); without it no history is saved.\n"
            "\n"
@@ -159,6 +167,13 @@ FlagOutcome handleFlags(std::span<const char* const> arguments) {
             if (!options.glyphs) {
                 return usageError("unknown glyphs '" + std::string(optarg) +
                                   "' (expected cp437, utf8 or ascii)");
+            }
+            break;
+        case layoutOption:
+            options.layout = parseLayout(optarg);
+            if (!options.layout) {
+                return usageError("unknown layout '" + std::string(optarg) +
+                                  "' (expected textbook or classic)");
             }
             break;
         case digitsOption: {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/Glyphs.h"
+#include "shell/LayoutChoice.h"
 
 #include <optional>
 #include <span>
@@ -32,6 +33,7 @@ struct RunOptions {
     // Warnings on standard error for what a line drops without an error.
     bool warnings = true;
     std::optional<GlyphMode> glyphs;
+    std::optional<PictureLayout> layout;
 };
 
 enum class FlagStream { none, standardOutput, standardError };

@@ -82,6 +82,7 @@ type_line() {
 # start [--piped] NAME VAR=VALUE...: a session running Velmora in the work directory, with a
 # clean environment: a UTF-8 locale, no inputrc, and HOME in the work directory so that
 # anything written there would show. With --piped its standard input is a pipe that stays open.
+# The array bin_args, when set, holds Velmora's own arguments.
 start() {
     local piped=
     if [ "$1" = --piped ]; then
@@ -100,7 +101,7 @@ start() {
     for variable in ASAN_OPTIONS UBSAN_OPTIONS; do
         [ -n "${!variable:-}" ] && command+="$(printf '%q ' "$variable=${!variable}")"
     done
-    command+="$(printf '%q ' "$@" "$bin")"
+    command+="$(printf '%q ' "$@" "$bin" ${bin_args[@]+"${bin_args[@]}"})"
     command+="; echo \$? >$(printf %q "$scratch/status-$pane")"
     tm new-session -d -s "$pane" -x "${pane_columns:-200}" -y "${pane_rows:-50}" "$command" ||
         fail "tmux could not start"
@@ -169,7 +170,7 @@ wait_until "the assignment" has_text "   42  [real]"
 type_line 'setmode(scanquality, 100000000)'
 wait_until "the new scan quality" has_text "   100  [real]"
 type_line 'nint(sin(x), x, 0, 1)'
-wait_until "the integral's picture" has_text "nint ["
+wait_until "the integral's picture" has_text "nint(sin(x), x, 0, 1)  [exp]"
 sleep 0.3
 tm send-keys -t "$pane" C-c
 interrupted_at=$SECONDS
@@ -192,7 +193,7 @@ done
 type_line 'ready=11'
 wait_until "the long text" has_text "   11  [real]"
 type_line 'toreal s'
-wait_until "the compile's echo" has_text "toreal [ s ]"
+wait_until "the compile's echo" has_text "toreal(s)  [exp]"
 sleep 0.3
 tm send-keys -t "$pane" C-c
 interrupted_at=$SECONDS
@@ -252,7 +253,7 @@ only_ascii <<<"$(grep -av $'\e' <<<"$shot")" || fail "characters beyond ASCII in
 type_line 'setmode(scanquality, 1000000)'
 wait_until "the new scan quality" has_text "   100  [real]"
 type_line 'plot(nint(sin(t)*x, t, 0, 1), x, 0, 1)'
-wait_until "the slow plot's echo" has_text "plot ["
+wait_until "the slow plot's echo" has_text "plot(nint("
 sleep 0.3
 tm send-keys -t "$pane" C-c
 interrupted_at=$SECONDS
@@ -299,7 +300,7 @@ unset pane_columns
 # A terminal whose locale is not UTF-8 gets ASCII lines, not the code page's bytes.
 start latin LANG=C
 type_line '(x+1)/2'
-wait_until "the fraction bar" has_line "   -----  [exp]"
+wait_until "the fraction bar" has_line "   -------  [exp]"
 only_ascii <<<"$shot" || fail "characters beyond ASCII at a terminal without UTF-8"
 type_line exit
 wait_until "the exit" exited
@@ -317,6 +318,41 @@ wait_until "the picture at 60 columns" at_least 2 "..."
 wait_until "the prompt after the picture" last_line_is ">"
 [ "$(grep -av "^>" <<<"$shot" | widest)" -le 60 ] || fail "a row wider than 60 columns"
 [ "$(grep -aF "..." <<<"$shot" | tail -n 1 | widest)" -gt 50 ] || fail "the rows did not widen"
+type_line exit
+wait_until "the exit" exited
+
+# At a terminal pictures stand on one baseline by default; --layout=classic and VELMORA_LAYOUT
+# give the classic ones. The window's width cuts both.
+pane_columns=100 start textbook100 LC_ALL=C.UTF-8
+type_line 'sqrt(x/2)+1'
+wait_until "the root on its baseline" has_line "   │─── + 1  [exp]"
+line_before "   │─── + 1  [exp]" "   │ x" <<<"$shot" || fail "no numerator over the bar"
+type_line 'sin(x)^2+cos(x)^2'
+wait_until "the raised exponents" has_line "   sin(x)  + cos(x)   [exp]"
+line_before "   sin(x)  + cos(x)   [exp]" "         2         2" <<<"$shot" || fail "no exponents"
+type_line exit
+wait_until "the exit" exited
+bin_args=(--layout=classic)
+pane_columns=100 start classic100 LC_ALL=C.UTF-8
+type_line 'x^2*3'
+wait_until "the classic power" has_line "    2 * 3  [exp]"
+line_before "   x" "    2 * 3  [exp]" <<<"$shot" || fail "no classic base under the exponent"
+type_line exit
+wait_until "the exit" exited
+bin_args=()
+pane_columns=40 start textbook40 LC_ALL=C.UTF-8 VELMORA_GLYPHS=ascii
+type_line '(x+1)/2 + 1'
+wait_until "the fraction on its baseline" has_line "   ------- + 1  [exp]"
+only_ascii <<<"$shot" || fail "characters beyond ASCII in ascii mode"
+type_line "sqrt($long_sum)/2"
+wait_until "the cut picture" at_least 1 "..."
+wait_until "the prompt after the picture" last_line_is ">"
+[ "$(grep -av "^>" <<<"$shot" | widest)" -le 40 ] || fail "a row wider than 40 columns"
+type_line exit
+wait_until "the exit" exited
+pane_columns=40 start classic40 LC_ALL=C.UTF-8 VELMORA_LAYOUT=classic
+type_line '(x+1)/2 + 1'
+wait_until "the classic fraction" has_line "   ───── + 1  [exp]"
 type_line exit
 wait_until "the exit" exited
 

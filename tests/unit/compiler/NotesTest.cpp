@@ -1,6 +1,8 @@
 #include "base/Notes.h"
 
 #include "compiler/Compiler.h"
+#include "compiler/FunctionRegistry.h"
+#include "compiler/Hints.h"
 #include "shell/Dialogue.h"
 #include "shell/LineDriver.h"
 
@@ -100,6 +102,74 @@ TEST(NotesTest, CompileNotesWhatItDropsAndCompilesAlike) {
         EXPECT_EQ(itemsOf(scope.notes(), NoteKind::droppedCharacters), row.characters);
         EXPECT_EQ(itemsOf(scope.notes(), NoteKind::droppedOperands), row.operands);
     }
+}
+
+TEST(NotesTest, HintsSayWhatToType) {
+    struct Row {
+        const char* line;
+        std::vector<std::string> hints;
+        std::vector<std::string> operands;
+    } rows[] = {
+        {"x**2", {"\"**\" is no operator; write x^2"}, {}},
+        {"(a+b) ** sin(2)", {"\"**\" is no operator; write (a+b)^sin(2)"}, {}},
+        {"x**", {"\"**\" is no operator; write ^ for a power"}, {}},
+        {"x^2", {}, {}},
+        // The operands are the user's own.
+        {"2*-3", {"a minus after an operator is not a sign here; write 2*(0-3) or 2*(-3)"}, {}},
+        {"x = -1", {"a minus after an operator is not a sign here; write x=(0-1) or x=(-1)"}, {}},
+        {"2^-y", {"a minus after an operator is not a sign here; write 2^(0-y) or 2^(-y)"}, {}},
+        {"abs -3", {"a minus after an operator is not a sign here; write abs(0-3) or abs(-3)"}, {}},
+        {"(1+2)*-(x+1)",
+         {"a minus after an operator is not a sign here; write (1+2)*(0-(x+1)) or "
+          "(1+2)*(-(x+1))"},
+         {}},
+        {"2*-", {"a minus after an operator is not a sign here"}, {}},
+        // A minus first, after "(" or ",", or after an operand is read as meant.
+        {"-3*(-2)+sin(-1)-4, 5", {}, {}},
+        {"[-1, 2]",
+         {"a minus right after \"[\" is not a sign here; write (-1) or (0-1) in its place"},
+         {}},
+        // Names in another case than a constant or function.
+        {"2*Pi", {"\"Pi\" is a variable of its own; did you mean pi?"}, {}},
+        {"PI", {"\"PI\" is a variable of its own; did you mean pi?"}, {}},
+        {"Sin(2)", {}, {"\"(2)\" (did you mean sin?)"}},
+        {"Pi = 3", {}, {}},
+        {"1e3", {}, {"\"e3\" (exponent notation is not read; write 1*10^3)"}},
+        // Calls of functions other calculators have.
+        {"fzero(x^2-1, x)", {}, {"\"(x^2-1, x)\" (no function fzero; for roots use nroots)"}},
+        {"quad(x, x)", {}, {"\"(x, x)\" (no function quad; for a definite integral use nint)"}},
+        {"median(4,6)", {}, {"\"(4,6)\" (no function median)"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        resetSession();
+        NoteScope scope;
+        Compiler::instance().compile(row.line);
+        EXPECT_EQ(itemsOf(scope.notes(), NoteKind::hints), row.hints);
+        EXPECT_EQ(itemsOf(scope.notes(), NoteKind::droppedOperands), row.operands);
+    }
+}
+
+// A name that holds a value of its own is meant as it stands, and a registered function has no
+// hint that it is missing.
+TEST(NotesTest, HintsLeaveWhatExists) {
+    resetSession();
+    runLine("Pi = 3", LineOutput::terse);
+    runLine("solve = [1]", LineOutput::terse);
+    EXPECT_EQ(itemsOf(runLine("Pi + 1", LineOutput::terse).notes, NoteKind::hints),
+              std::vector<std::string>{});
+    const LineOutcome outcome = runLine("solve(1)", LineOutput::terse);
+    EXPECT_EQ(itemsOf(outcome.notes, NoteKind::droppedOperands),
+              std::vector<std::string>{"\"(1)\" (a variable is not a function)"});
+    EXPECT_EQ(nameHint("solve", true), std::nullopt);
+    EXPECT_EQ(nameHint("sin", true), std::nullopt);
+    EXPECT_EQ(nameHint("Der", true), "did you mean der?");
+    EXPECT_EQ(nameHint("mean", false), std::nullopt);
+    EXPECT_EQ(itemsOf(runLine("3!", LineOutput::terse).notes, NoteKind::droppedOperands),
+              std::vector<std::string>{"\"!\" (" + factorialHint("3") + ")"});
+    EXPECT_EQ(factorialHint("3"), findFunction("factorial") != nullptr
+                                      ? "write factorial(3)"
+                                      : "there is no factorial operator");
 }
 
 // Only the line's own compile is noted: a text compiled while the line runs has other columns.

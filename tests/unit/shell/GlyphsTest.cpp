@@ -17,6 +17,10 @@ bool isLineByte(unsigned char cell) {
     case 196:
     case 217:
     case 218:
+    case 0xF5:
+    case 0xF6:
+    case 0xF7:
+    case 0xF8:
         return true;
     default:
         return false;
@@ -40,8 +44,18 @@ TEST(GlyphsTest, LineBytesInEachMode) {
         const char* utf8;
         const char* ascii;
     } rows[] = {
-        {179, "│", "|"}, {180, "┤", "+"}, {191, "┐", "+"}, {192, "└", "+"},
-        {196, "─", "-"}, {217, "┘", "+"}, {218, "┌", "+"},
+        {179, "│", "|"},
+        {180, "┤", "+"},
+        {191, "┐", "+"},
+        {192, "└", "+"},
+        {196, "─", "-"},
+        {217, "┘", "+"},
+        {218, "┌", "+"},
+        // The rounded ends of tall round brackets.
+        {0xF5, "╭", "/"},
+        {0xF6, "╰", "\\"},
+        {0xF7, "╮", "\\"},
+        {0xF8, "╯", "/"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.cell));

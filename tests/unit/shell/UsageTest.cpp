@@ -46,6 +46,16 @@ TEST(UsageTest, ArgumentsDecideStreamAndExitCode) {
          FlagStream::standardError,
          "velmora: unknown glyphs 'latin1'"},
         {{"--glyphs="}, false, 2, FlagStream::standardError, "velmora: unknown glyphs ''"},
+        {{"--layout"},
+         false,
+         2,
+         FlagStream::standardError,
+         "velmora: option '--layout' needs an argument"},
+        {{"--layout=Textbook"},
+         false,
+         2,
+         FlagStream::standardError,
+         "velmora: unknown layout 'Textbook' (expected textbook or classic)"},
         // A usage error wins over --help, whatever the order.
         {{"--help", "--bogus"}, false, 2, FlagStream::standardError, "velmora: unknown option"},
         {{"-e", "1+2", "-q", "file", "-"}, true, 0, FlagStream::none, ""},
@@ -94,6 +104,9 @@ TEST(UsageTest, SettingsFromFlags) {
     EXPECT_EQ(handle({"--glyphs=ascii"}).options.glyphs, GlyphMode::ascii);
     EXPECT_EQ(handle({"--glyphs", "utf8"}).options.glyphs, GlyphMode::utf8);
     EXPECT_EQ(handle({"--glyphs=cp437"}).options.glyphs, GlyphMode::cp437);
+    EXPECT_FALSE(handle({}).options.layout.has_value());
+    EXPECT_EQ(handle({"--layout=textbook"}).options.layout, PictureLayout::textbook);
+    EXPECT_EQ(handle({"--layout", "classic"}).options.layout, PictureLayout::classic);
     EXPECT_TRUE(handle({}).options.warnings);
     EXPECT_FALSE(handle({"--no-warnings"}).options.warnings);
     const RunOptions latex = handle({"--latex"}).options;
@@ -112,10 +125,27 @@ TEST(UsageTest, SettingsFromFlags) {
 
 TEST(UsageTest, UsageTellsHowToUseIt) {
     const std::string help = handle({"--help"}).text;
-    for (const char* part :
-         {"one expression per line", "\"help\"", "\"exit\"", "--version", "--eval", "--quiet",
-          "--terse", "--latex", "--digits", "--no-warnings", "--glyphs", "Exit status",
-          "VELMORA_GLYPHS", "VELMORA_HISTORY", "cp437", "utf8", "ascii"}) {
+    for (const char* part : {"one expression per line",
+                             "\"help\"",
+                             "\"exit\"",
+                             "--version",
+                             "--eval",
+                             "--quiet",
+                             "--terse",
+                             "--latex",
+                             "--digits",
+                             "--no-warnings",
+                             "--glyphs",
+                             "Exit status",
+                             "VELMORA_GLYPHS",
+                             "VELMORA_HISTORY",
+                             "--layout",
+                             "VELMORA_LAYOUT",
+                             "textbook",
+                             "classic",
+                             "cp437",
+                             "utf8",
+                             "ascii"}) {
         SCOPED_TRACE(part);
         EXPECT_NE(help.find(part), std::string::npos);
     }
