@@ -670,6 +670,48 @@ struct OddSigns : GiNaC::map_function {
     }
 };
 
+bool hasFunction(const ex& e) {
+    if (is_a<GiNaC::function>(e)) {
+        return true;
+    }
+    for (std::size_t i = 0; i < e.nops(); ++i) {
+        if (hasFunction(e.op(i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A product with a sum of functions among its factors, multiplied out: the library keeps such a
+// sum with either sign, as the order of its terms falls, and the product would be written one
+// way or the other from run to run.
+struct MultipliedOut : GiNaC::map_function {
+    ex operator()(const ex& e) override {
+        DepthGuard guard;
+        ex mapped = e.map(*this);
+        if (!is_a<GiNaC::mul>(mapped)) {
+            return mapped;
+        }
+        for (std::size_t i = 0; i < mapped.nops(); ++i) {
+            const ex& factor = mapped.op(i);
+            if (is_a<GiNaC::add>(factor) && hasFunction(factor)) {
+                ex rest = 1;
+                for (std::size_t j = 0; j < mapped.nops(); ++j) {
+                    if (j != i) {
+                        rest *= mapped.op(j);
+                    }
+                }
+                ex out = 0;
+                for (std::size_t t = 0; t < factor.nops(); ++t) {
+                    out += rest * factor.op(t);
+                }
+                return (*this)(out);
+            }
+        }
+        return mapped;
+    }
+};
+
 } // namespace
 
 std::optional<ex> antiderivative(const ex& e, const ex& x) {
@@ -679,7 +721,8 @@ std::optional<ex> antiderivative(const ex& e, const ex& x) {
         found = integrator.integrate(e, 0);
         if (found) {
             OddSigns tidy;
-            found = tidy(*found);
+            MultipliedOut multiplied;
+            found = multiplied(tidy(*found));
         }
     } catch (const std::exception&) {
         // The library gave up on a step (a pole while solving, a form it cannot expand).
