@@ -6,6 +6,7 @@
 #include "values/Arguments.h"
 #include "values/Container.h"
 #include "values/DepthGuard.h"
+#include "values/Exact.h"
 #include "values/Exp.h"
 #include "values/FunctionEntry.h"
 #include "values/Var.h"
@@ -479,6 +480,31 @@ int layoutDerivative(Exp* node, Canvas& target) {
     return placeRow(target, parts, baselines, 2, {"", 1, 0});
 }
 
+// An exact fraction is drawn as a quotient, its sign on the bar's row; any other exact number
+// as its text.
+int layoutExact(Exact* exact, Canvas& target) {
+    const std::string_view text = exact->text.view();
+    const std::size_t slash = text.find('/');
+    if (exact->complex || slash == std::string_view::npos) {
+        target.setText(text);
+        return 0;
+    }
+    const std::size_t start = text[0] == '-' ? 1 : 0;
+    Canvas numerator;
+    numerator.setText(text.substr(start, slash - start));
+    Canvas denominator;
+    denominator.setText(text.substr(slash + 1));
+    if (start == 0) {
+        return layoutQuotient(target, numerator, denominator);
+    }
+    Canvas quotient;
+    const int baseline = layoutQuotient(quotient, numerator, denominator);
+    target.resize(clampExtent(static_cast<long long>(quotient.width()) + 1), quotient.height());
+    target.putText(0, baseline, "-");
+    target.blit(1, 0, quotient);
+    return baseline;
+}
+
 int layoutNode(Exp* node, Canvas& target) {
     const Renderer renderer = findRenderer(node->function->name.str());
     if (renderer == renderChain) {
@@ -524,7 +550,11 @@ int layoutPart(Var* var, Canvas& canvas, bool force) {
         if (auto* sequence = dynCast<Container>(value)) {
             return layoutSequence(sequence, canvas);
         }
+        if (auto* exact = dynCast<Exact>(value)) {
+            return layoutExact(exact, canvas);
+        }
         if (auto* node = dynCast<Exp>(value)) {
+            InFormula inFormula;
             if (node->function != nullptr) {
                 return layoutNode(node, canvas);
             }
