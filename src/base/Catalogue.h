@@ -59,6 +59,13 @@
     MESSAGE(PlotRangeFinite, "plot: the range must be finite")                                     \
     MESSAGE(PlotVerticalOrder, "plot: the vertical range must have c < d")                         \
     MESSAGE(PlotVerticalFinite, "plot: the vertical range must be finite")                         \
+    MESSAGE(DefineNeedsName, "define needs a name and its parameters, as in define(f(x), x^2)")    \
+    MESSAGE(ParameterNotName, "A parameter must be a name")                                        \
+    MESSAGE(RepeatedParameter, "A parameter is named twice")                                       \
+    MESSAGE(BuiltinNotDefinable, "A builtin cannot be defined: ")                                  \
+    MESSAGE(NotDefined, "Not a defined function: ")                                                \
+    MESSAGE(NoAnswer, "No answer that far back")                                                   \
+    MESSAGE(AnswerNotKept, "That answer was too large to keep")                                    \
     CHECK(NonMatchingParentheses, "Non-matching Parentheses")                                      \
     CHECK(EmptyParentheses, "Empty Parentheses ()")                                                \
     CHECK(NonMatchingBrackets, "Non-matching Brackets")                                            \
