@@ -81,6 +81,7 @@ bench:
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	VELMORA_BINARY=$(CURDIR)/$(BENCH_DIR)/velmora $(BENCH_DIR)/velmora_bench
 	bash bench/workloads.sh $(BENCH_DIR)/velmora $(BENCH_DIR)/velmora_reference_loop
+	bash bench/calculus.sh $(BENCH_DIR)/velmora
 
 # Rewrites the expected output of every golden transcript and command-line case; read the diff
 # before committing.

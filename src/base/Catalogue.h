@@ -12,6 +12,15 @@
     CODE(dividedByZero, "Divided by zero: ")                                                       \
     CODE(vectorSize, "Vector is not correct size: ")                                               \
     MESSAGE(OutOfBounds, "Out of bounds")                                                          \
+    MESSAGE(NoClosedFormRoots, "No closed form; nroots finds the roots numerically")               \
+    MESSAGE(NoSolution, "No solution")                                                             \
+    MESSAGE(NotALinearSystem, "Not a linear system")                                               \
+    MESSAGE(DegreeTooHigh, "Degree too high")                                                      \
+    MESSAGE(NoClosedFormIntegral, "No closed form found; nint computes the value")                 \
+    MESSAGE(IntegralAcrossPole, "The integral crosses a pole")                                     \
+    MESSAGE(LimitDoesNotExist, "The limit does not exist")                                         \
+    MESSAGE(LimitNotFound, "No answer found")                                                      \
+    MESSAGE(NoClosedFormSum, "No closed form found")                                               \
     MESSAGE(RecursionTooDeep, "Recursion too deep")                                                \
     MESSAGE(EmptyExpression, "Empty expression")                                                   \
     MESSAGE(ExpressionNotPossible, "Expression is not possible")                                   \
