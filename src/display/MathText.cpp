@@ -10,6 +10,7 @@
 #include "values/String.h"
 #include "values/Var.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -73,6 +74,27 @@ constexpr std::array<LatexName, 10> kLatexOperators{{
     {"=", " = "},
 }};
 
+bool isControl(char ch) {
+    const auto byte = static_cast<unsigned char>(ch);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+// \n and \t read back as they were; the other control bytes have no escape that does, and are
+// shown by their number.
+std::string controlEscape(char ch) {
+    switch (ch) {
+    case '\n':
+        return "\\n";
+    case '\t':
+        return "\\t";
+    default: {
+        static constexpr char kHex[] = "0123456789abcdef";
+        const auto byte = static_cast<unsigned char>(ch);
+        return std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
+    }
+    }
+}
+
 constexpr std::array<std::string_view, 16> kGreek{
     "alpha",  "beta", "gamma", "delta", "epsilon", "zeta",  "eta",   "theta",
     "lambda", "mu",   "nu",    "xi",    "pi",      "sigma", "omega", "phi",
@@ -101,10 +123,15 @@ public:
     std::string top(Var* var) {
         Value* value = var->value.get();
         if (auto* str = dynCast<String>(value)) {
+            const std::string& text = str->text.str();
             if (exact_) {
-                return quoted(str->text.str());
+                return quoted(text);
             }
-            return latex_ ? "\\text{" + latexEscaped(str->text.str()) + "}" : str->text.str();
+            if (latex_) {
+                return "\\text{" + latexEscaped(text) + "}";
+            }
+            // A string is its text alone, unless the text would run over lines or hide bytes.
+            return std::any_of(text.begin(), text.end(), isControl) ? quoted(text) : text;
         }
         return of(value).text;
     }
@@ -310,14 +337,8 @@ private:
             case '"':
                 out += "\\\"";
                 break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
             default:
-                out += ch;
+                out += isControl(ch) ? controlEscape(ch) : std::string(1, ch);
                 break;
             }
         }
@@ -348,7 +369,11 @@ private:
                 out += "\\~{}";
                 break;
             default:
-                out += ch;
+                if (isControl(ch)) {
+                    out += "\\textbackslash{}" + controlEscape(ch).substr(1);
+                } else {
+                    out += ch;
+                }
                 break;
             }
         }
