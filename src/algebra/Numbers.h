@@ -43,3 +43,15 @@ private:
 };
 
 } // namespace velmora::algebra
+
+namespace velmora::algebra {
+
+// Arithmetic between exact numbers, which stays exact: op is one of + - * / ^ (b is none for a
+// negation). A number of chosen digits keeps the fewer digits of the two. Division by zero and
+// a power too large to hold are errors naming the operand.
+Var* exactOperation(char op, Exact* a, Exact* b);
+
+// Refuses an exact power of some ten million digits or more before it is worked out.
+void refuseHugePower(const GiNaC::ex& base, const GiNaC::ex& exponent, Value* where);
+
+} // namespace velmora::algebra
