@@ -299,6 +299,14 @@ GiNaC::ex symbolOf(std::string_view name) {
     return found->second;
 }
 
+GiNaC::lst knownSymbols() {
+    GiNaC::lst out;
+    for (const auto& [name, symbol] : symbols()) {
+        out.append(symbol);
+    }
+    return out;
+}
+
 GiNaC::ex symbolArgument(Handler handler, Var* v) {
     if (v != nullptr && v->isNamed()) {
         return symbolOf(v->name.c_str());
