@@ -83,6 +83,7 @@ bench:
 	VELMORA_BINARY=$(CURDIR)/$(BENCH_DIR)/velmora $(BENCH_DIR)/velmora_bench
 	bash bench/workloads.sh $(BENCH_DIR)/velmora $(BENCH_DIR)/velmora_reference_loop
 	bash bench/algebra.sh $(BENCH_DIR)/velmora
+	bash bench/calculus.sh $(BENCH_DIR)/velmora
 
 # Rewrites the expected output of every golden transcript and command-line case; read the diff
 # before committing.

@@ -5,6 +5,7 @@
 #include "base/Memory.h"
 #include "builtins/Settings.h"
 #include "shell/Dialogue.h"
+#include "shell/LayoutChoice.h"
 #include "shell/LineDriver.h"
 #include "shell/LineReader.h"
 #include "text/Text.h"
@@ -81,11 +82,12 @@ void boundSettings() {
 
 } // namespace
 
-void runFuzzInput(const std::uint8_t* data, std::size_t size) {
+void runFuzzInput(const std::uint8_t* data, std::size_t size, PictureLayout layout) {
     // Each input from a fresh session: it costs what it holds, and it replays alike alone.
     // The reset ends the input rather than starting it, so that what the input made is freed
     // within its own run and the fuzzer's leak check stays quiet.
     prepare();
+    setPictureLayout(layout);
     std::string line;
     auto flush = [&line] {
         line.resize(std::char_traits<char>::length(line.c_str()));

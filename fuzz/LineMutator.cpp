@@ -213,7 +213,12 @@ std::string mutateLine(Random& rng, const std::string& line) {
         return joined(parts, 0, from) + open + joined(parts, from, to) + tail + close +
                joined(parts, to, n);
     }
-    case 5: // assigned to a name, or used in a formula of itself
+    case 5: // assigned to a name, used in a formula of itself, or made a function's body
+        if (chance(rng, 3)) {
+            static const std::vector<std::string> kPatterns = {"f(x)", "g(x, y)", "f(x, f)",
+                                                               "f",    "g(y)",    "x(x)"};
+            return "define(" + pick(rng, kPatterns) + ", " + line + ")";
+        }
         return pick(rng, words().names) + (chance(rng, 5) ? "=" : "=x+") + line;
     case 6: // cut short
         parts.resize(at);

@@ -31,8 +31,12 @@ int replay(int argc, char** argv) {
             std::ifstream in(file, std::ios::binary);
             std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
             std::fprintf(stderr, "replaying %s\n", file.c_str());
-            velmora::runFuzzInput(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                  bytes.size());
+            // Every input once with each layout.
+            for (velmora::PictureLayout layout :
+                 {velmora::PictureLayout::classic, velmora::PictureLayout::textbook}) {
+                velmora::runFuzzInput(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                      bytes.size(), layout);
+            }
             ++count;
         }
     }

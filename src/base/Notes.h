@@ -14,6 +14,8 @@ enum class NoteKind {
     skippedWords,
     // What to type instead of a notation the language reads otherwise; the item says it all.
     hints,
+    // The line reads "ans", which nothing sets: "last" is the previous answer.
+    readsAns,
 };
 
 struct Note {

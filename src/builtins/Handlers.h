@@ -65,7 +65,9 @@
     X(islistHandler)                                                                               \
     X(isvecHandler)                                                                                \
     X(debugHandler)                                                                                \
-    X(plotHandler)
+    X(plotHandler)                                                                                 \
+    X(defineHandler)                                                                               \
+    X(lastHandler)
 
 namespace velmora {
 

@@ -1,9 +1,12 @@
 #include "builtins/Registration.h"
 
+#include "algebra/Adapter.h"
+#include "algebra/Calculus.h"
 #include "algebra/Registration.h"
 #include "builtins/Handlers.h"
 #include "builtins/Settings.h"
 #include "compiler/FunctionRegistry.h"
+#include "values/Definition.h"
 
 namespace velmora {
 
@@ -76,6 +79,10 @@ void registerBuiltins() {
     // Beyond the fixed order: a name that no line used before, and no Var of its own.
     registerFunction("plot", plotHandler, precedence::command, kFunctionFlags);
     registerAlgebra(&angleFactor);
+    algebra::setCallExpansion(expandDefinedCall);
+    registerFunction("define", defineHandler, precedence::command, kFunctionFlags);
+    registerFunction("last", lastHandler, precedence::function, kFunctionFlags);
+    registerCalculus();
     rememberEntries(remembered);
 }
 

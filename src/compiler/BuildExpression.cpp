@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "base/Interrupt.h"
+#include "base/Notes.h"
 #include "compiler/Compiler.h"
 #include "compiler/FunctionRegistry.h"
 #include "text/NumberText.h"
@@ -12,6 +13,7 @@
 #include "values/Var.h"
 #include "values/VarTable.h"
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -106,6 +108,8 @@ struct BuildLists {
     std::vector<Exp*> immediate;
     // Each "," node with the operand pair made for it; none when an operand was missing.
     std::vector<std::pair<Exp*, List*>> commas;
+    // The nodes of define's first argument.
+    std::vector<Exp*> patterns;
 };
 
 // The outermost build reuses one set of lists from line to line, so that a line allocates none;
@@ -124,6 +128,7 @@ public:
         lists_->temporaries.clear();
         lists_->immediate.clear();
         lists_->commas.clear();
+        lists_->patterns.clear();
     }
     ~BuildListsLease() {
         if (own_ == nullptr) {
@@ -163,6 +168,37 @@ void emptyPlotCheck(Var* emptyVector, const std::vector<Var*>& temporaries) {
     }
 }
 
+// A pattern node holds the name, then the parameters; it becomes a call of the name's entry,
+// drawn and copied as any call is.
+void readPattern(Exp* node) {
+    Var* argument = node->argument;
+    if (argument == nullptr || argument->isNamed()) {
+        return;
+    }
+    List* rest = dynCast<List>(argument->value.get());
+    Var* nameVar = rest != nullptr && !rest->items.empty() ? rest->items.front() : argument;
+    auto* name = nameVar->isNamed() ? nullptr : dynCast<String>(nameVar->value.get());
+    if (name == nullptr) {
+        return;
+    }
+    node->function = definitionEntry(name->text);
+    if (rest == nullptr) {
+        node->argument = nullptr;
+        return;
+    }
+    rest->items.erase(rest->items.begin());
+    if (rest->items.size() <= 1) {
+        node->argument = rest->items.empty() ? nullptr : rest->items.front();
+    }
+}
+
+// Whether the instruction reads "ans" rather than assigning to it.
+bool readsAns(const Instruction& ins) {
+    const bool left = ins.left.equals("ans") && !ins.op.equals("=") && !ins.op.equals("<<");
+    const bool right = ins.right.equals("ans") && !ins.op.equals(">>");
+    return left || right;
+}
+
 } // namespace
 
 Exp* buildExpression(String* str) {
@@ -186,6 +222,10 @@ Exp* buildExpression(String* str) {
         pollEvery256(i);
         literals[i].left = makeLiteral(instructions[i].left);
         literals[i].right = makeLiteral(instructions[i].right);
+    }
+    if (collectingNotes() && std::any_of(instructions.begin(), instructions.end(),
+                                         [](const Instruction& ins) { return readsAns(ins); })) {
+        addNote(NoteKind::readsAns, "ans");
     }
     for (std::size_t i = 0; i < instructions.size(); ++i) {
         pollEvery256(i);
@@ -239,6 +279,9 @@ Exp* buildExpression(String* str) {
             }
         }
         node->function = findFunction(ins.op.c_str());
+        if (node->function == nullptr && ins.op.equals(kPatternOperator)) {
+            lists.patterns.push_back(node);
+        }
         if (isImmediate(node->function)) {
             immediate.push_back(node);
         }
@@ -277,6 +320,10 @@ Exp* buildExpression(String* str) {
         auto* list = cast<List>(owner->setKind(ValueKind::list));
         appendOperand(list, x);
         appendOperand(list, y);
+    }
+
+    for (Exp* node : lists.patterns) {
+        readPattern(node);
     }
 
     for (Exp* node : immediate) {

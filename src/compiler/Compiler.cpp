@@ -14,6 +14,8 @@ namespace velmora {
 // The vector constructor binds tighter than anything the registry adds.
 Compiler::Compiler() {
     addOperator(kMakeVec, precedence::vector, kFunctionFlags);
+    // Only define's first argument is read with it (readDefinePatterns).
+    addOperator(kPatternOperator, precedence::function, kFunctionFlags);
 }
 
 void Compiler::compile(const char* text) {
@@ -72,6 +74,105 @@ void Compiler::addOperator(const char* name, int precedence, int flags) {
     }
 }
 
+void Compiler::addDefinedOperator(const char* name, int precedence, int flags) {
+    addOperator(name, precedence, flags);
+    operators_.back().defined = true;
+}
+
+// Rows are never removed while a session lasts; a fresh one drops the defined rows from the
+// lookups, and from the table where they are its last rows.
+void Compiler::forgetDefinedOperators() {
+    for (auto it = operatorIndex_.begin(); it != operatorIndex_.end();) {
+        it = it->second->defined ? operatorIndex_.erase(it) : std::next(it);
+    }
+    for (const OperatorEntry*& single : singleCharRows_) {
+        if (single != nullptr && single->defined) {
+            single = nullptr;
+        }
+    }
+    while (!operators_.empty() && operators_.back().defined) {
+        operators_.pop_back();
+    }
+}
+
+// A name that define's first argument may give: one the user could use for a variable, or a
+// function the user defined before.
+bool Compiler::isPatternName(const Text& token) const {
+    const std::string_view text = token.view();
+    if (text.empty() || (text.size() >= 2 && text[0] == '_' && text[1] == '_') ||
+        !std::all_of(text.begin(), text.end(), [](char ch) { return isNameChar(ch); })) {
+        return false;
+    }
+    const OperatorEntry* row = findOperator(text);
+    return row == nullptr || row->defined;
+}
+
+// define(f(x, y), body) reads its first argument as the pattern __PATTERN__("f", x, y), and
+// define(f) or define(f, body) as __PATTERN__("f"): the name is no variable and no call. In
+// the body, f(...) is read the same way, so a function can call itself before it is defined.
+void Compiler::readDefinePatterns() {
+    const OperatorEntry* define = findOperator("define");
+    if (define == nullptr || define->defined) {
+        return;
+    }
+    for (std::size_t i = 0; i + 2 < tokens_.size(); ++i) {
+        pollEvery256(i);
+        if (!tokens_[i].equals("define") || !tokens_[i + 1].isChar('(') ||
+            !isPatternName(tokens_[i + 2])) {
+            continue;
+        }
+        const std::size_t at = i + 2;
+        const bool withParameters = at + 1 < tokens_.size() && tokens_[at + 1].isChar('(');
+        const bool alone =
+            at + 1 >= tokens_.size() || tokens_[at + 1].isChar(')') || tokens_[at + 1].isChar(',');
+        if (!withParameters && !alone) {
+            continue;
+        }
+        const Text name = tokens_[at];
+        // A defined function's calls are calls already.
+        const bool readCalls = findOperator(name.view()) == nullptr;
+        std::size_t next = writePattern(at, withParameters);
+        for (int depth = withParameters ? 2 : 1; next < tokens_.size() && depth > 0; ++next) {
+            pollEvery256(next);
+            if (tokens_[next].isChar('(')) {
+                ++depth;
+            } else if (tokens_[next].isChar(')')) {
+                --depth;
+            } else if (readCalls && tokens_[next].equals(name) && next + 1 < tokens_.size() &&
+                       tokens_[next + 1].isChar('(')) {
+                next = writePattern(next, true) - 1;
+            }
+        }
+        i = next - 1;
+    }
+}
+
+// Rewrites the name at `at` into the pattern operator; returns where the tokens after the
+// name's own stand now.
+std::size_t Compiler::writePattern(std::size_t at, bool withParameters) {
+    Text quoted("\"" + tokens_[at].str() + "\"");
+    tokens_[at].assign(kPatternOperator);
+    std::vector<Text> inserted;
+    if (withParameters) {
+        inserted.push_back(std::move(quoted));
+        inserted.emplace_back(",");
+    } else {
+        inserted.emplace_back("(");
+        inserted.push_back(std::move(quoted));
+        inserted.emplace_back(")");
+    }
+    const std::size_t place = withParameters ? at + 2 : at + 1;
+    if (tracing_) {
+        const Span span = trace_.spans[at];
+        trace_.spans.insert(trace_.spans.begin() + static_cast<std::ptrdiff_t>(place),
+                            inserted.size(), span);
+    }
+    tokens_.insert(tokens_.begin() + static_cast<std::ptrdiff_t>(place),
+                   std::make_move_iterator(inserted.begin()),
+                   std::make_move_iterator(inserted.end()));
+    return place + inserted.size();
+}
+
 Text Compiler::newTempName() {
     Text t;
     writeTempName(t);
@@ -96,6 +197,7 @@ void Compiler::writeTempName(Text& out) {
 // One pass: a "-" after "(" or "," (or first) negates, "]" closes as ")"; neither changes what
 // the other looks at. Open parentheses are closed at the end.
 void Compiler::normaliseTokens() {
+    readDefinePatterns();
     const OperatorEntry* minus = findOperator("-");
     if (minus != nullptr) {
         if (singleNeg_ == nullptr) {

@@ -21,7 +21,13 @@ struct OperatorEntry {
     Text name;
     int precedence = 0;
     int flags = 0;
+    // A function the user defined: forgotten with the session.
+    bool defined = false;
 };
+
+// The operator that stands for define's first argument, a name and its parameters; the build
+// makes its node a call of the defined function's entry.
+inline constexpr const char* kPatternOperator = "__PATTERN__";
 
 // Three-address instruction; empty fields are missing operands. An instruction without an
 // operator marks an operand left over when an expression ends.
@@ -62,6 +68,8 @@ public:
     }
     const OperatorEntry* findOperator(std::string_view name) const;
     void addOperator(const char* name, int precedence, int flags);
+    void addDefinedOperator(const char* name, int precedence, int flags);
+    void forgetDefinedOperators();
     Text newTempName();
     void normaliseTokens();
     void translate();
@@ -97,6 +105,9 @@ private:
     void noteHints(std::string_view line) const;
     std::optional<std::pair<std::size_t, std::size_t>> operandEndingAt(std::size_t at) const;
     std::optional<std::pair<std::size_t, std::size_t>> operandStartingAt(std::size_t at) const;
+    void readDefinePatterns();
+    bool isPatternName(const Text& token) const;
+    std::size_t writePattern(std::size_t at, bool withParameters);
 
     std::vector<Text> tokens_;
     std::deque<OperatorEntry> operators_;

@@ -21,6 +21,7 @@ struct Registry {
     // The first entry of each one-character name, as byName holds it.
     std::array<FunctionEntry*, 256> bySingleChar{};
     RememberedEntries remembered;
+    std::vector<std::unique_ptr<FunctionEntry>> pending;
 };
 
 Registry& registry() {
@@ -80,6 +81,92 @@ void markImmediate(FunctionEntry* entry) {
 
 bool isImmediate(const FunctionEntry* entry) {
     return entry != nullptr && entry->immediate;
+}
+
+FunctionEntry* definitionEntry(const Text& name) {
+    if (FunctionEntry* entry = findFunction(name.c_str()); entry != nullptr && entry->definition) {
+        return entry;
+    }
+    for (const auto& entry : registry().pending) {
+        if (entry->name.equals(name)) {
+            return entry.get();
+        }
+    }
+    auto entry = std::make_unique<FunctionEntry>();
+    entry->name = name;
+    entry->precedence = precedence::function;
+    entry->flags = kFunctionFlags;
+    registry().pending.push_back(std::move(entry));
+    return registry().pending.back().get();
+}
+
+bool isDefinitionEntry(const FunctionEntry* entry) {
+    if (entry == nullptr) {
+        return false;
+    }
+    if (entry->definition) {
+        return true;
+    }
+    for (const auto& pending : registry().pending) {
+        if (pending.get() == entry) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void registerDefinition(FunctionEntry* entry) {
+    auto& pending = registry().pending;
+    for (auto it = pending.begin(); it != pending.end(); ++it) {
+        if (it->get() != entry) {
+            continue;
+        }
+        std::unique_ptr<FunctionEntry> owned = std::move(*it);
+        pending.erase(it);
+        registry().byName.try_emplace(owned->name.str(), owned.get());
+        if (owned->name.length() == 1) {
+            FunctionEntry*& single =
+                registry().bySingleChar[static_cast<unsigned char>(owned->name[0])];
+            if (single == nullptr) {
+                single = owned.get();
+            }
+        }
+        Compiler::instance().addDefinedOperator(owned->name.c_str(), owned->precedence,
+                                                owned->flags);
+        registry().entries.push_back(std::move(owned));
+        return;
+    }
+}
+
+std::vector<FunctionEntry*> definedFunctions() {
+    std::vector<FunctionEntry*> out;
+    for (const auto& entry : registry().entries) {
+        if (entry->definition) {
+            out.push_back(entry.get());
+        }
+    }
+    return out;
+}
+
+void forgetDefinitions() {
+    Registry& r = registry();
+    r.pending.clear();
+    std::erase_if(r.entries, [&r](const std::unique_ptr<FunctionEntry>& entry) {
+        if (!entry->definition) {
+            return false;
+        }
+        auto found = r.byName.find(entry->name.str());
+        if (found != r.byName.end() && found->second == entry.get()) {
+            r.byName.erase(found);
+        }
+        for (FunctionEntry*& single : r.bySingleChar) {
+            if (single == entry.get()) {
+                single = nullptr;
+            }
+        }
+        return true;
+    });
+    Compiler::instance().forgetDefinedOperators();
 }
 
 const RememberedEntries& rememberedEntries() {

@@ -15,6 +15,20 @@ bool isImmediate(const FunctionEntry* entry);
 // Every entry in registration order.
 std::vector<FunctionEntry*> registeredFunctions();
 
+// Functions the user defines. The entry of a name in define's first argument is made when the
+// line is built, but the compiler reads the name as a function only once define has run:
+// until then the entry is pending, and a line that never runs define changes nothing.
+// The entry of the name: the defined function, the pending entry, or a new pending one.
+FunctionEntry* definitionEntry(const Text& name);
+// Whether the entry is a defined function's or a pending one.
+bool isDefinitionEntry(const FunctionEntry* entry);
+// Makes a pending entry a function the compiler reads; a registered one stays as it is.
+void registerDefinition(FunctionEntry* entry);
+// The defined functions in the order they were first defined.
+std::vector<FunctionEntry*> definedFunctions();
+// Forgets every defined and pending function, for a fresh session.
+void forgetDefinitions();
+
 // Entries remembered at registration, for the list step of the build and for rewriting.
 struct RememberedEntries {
     FunctionEntry* comma = nullptr;

@@ -163,14 +163,6 @@ void layoutExact(Exact* exact, Canvas& canvas) {
 // How many formulas enclose the value being drawn.
 int formulaDepth = 0;
 
-class InFormula {
-public:
-    InFormula() { ++formulaDepth; }
-    ~InFormula() { --formulaDepth; }
-    InFormula(const InFormula&) = delete;
-    InFormula& operator=(const InFormula&) = delete;
-};
-
 void layoutValue(Value* value, Canvas& canvas) {
     switch (value->kind) {
     case ValueKind::string:
@@ -219,6 +211,14 @@ void layoutValue(Value* value, Canvas& canvas) {
 }
 
 } // namespace
+
+InFormula::InFormula() {
+    ++formulaDepth;
+}
+
+InFormula::~InFormula() {
+    --formulaDepth;
+}
 
 void layoutVar(Var* var, Canvas& canvas, bool force) {
     DepthGuard guard;

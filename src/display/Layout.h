@@ -81,6 +81,15 @@ void registerRenderers();
 // `force` draws it by its value, as at the top of a result. Any Var named "about", at any
 // depth, is drawn as the about box.
 void layoutVar(Var* var, Canvas& canvas, bool force);
+// While one lives, the numbers drawn are parts of a formula, whose whole numbers chosen digits
+// leave alone.
+class InFormula {
+public:
+    InFormula();
+    ~InFormula();
+    InFormula(const InFormula&) = delete;
+    InFormula& operator=(const InFormula&) = delete;
+};
 // Encloses the picture in brackets: "[ " and " ]" on one row, drawn tall brackets otherwise.
 void bracketCanvas(Canvas& canvas);
 // Whether the operand binds more loosely than the parent's operator. Looks through plain

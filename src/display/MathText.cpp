@@ -93,12 +93,15 @@ bool isNegation(Exp* node) {
 class Writer {
 public:
     Writer(MathNotation notation, int digits)
-        : latex_(notation == MathNotation::latex), chosen_(digits > 0),
-          digits_(digits > 0 ? digits : kDefaultDigits) {}
+        : latex_(notation == MathNotation::latex), exact_(notation == MathNotation::exact),
+          chosen_(digits > 0), digits_(digits > 0 ? digits : kDefaultDigits) {}
 
     std::string top(Var* var) {
         Value* value = var->value.get();
         if (auto* str = dynCast<String>(value)) {
+            if (exact_) {
+                return quoted(str->text.str());
+            }
             return latex_ ? "\\text{" + latexEscaped(str->text.str()) + "}" : str->text.str();
         }
         return of(value).text;
@@ -469,6 +472,7 @@ private:
     }
 
     bool latex_;
+    bool exact_;
     bool chosen_;
     int digits_;
     // How many formulas enclose the value being written.
@@ -478,7 +482,7 @@ private:
 } // namespace
 
 std::string mathText(Var* var, MathNotation notation) {
-    Writer writer(notation, significantDigits);
+    Writer writer(notation, notation == MathNotation::exact ? 0 : significantDigits);
     return writer.top(var);
 }
 

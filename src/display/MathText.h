@@ -11,6 +11,9 @@ enum class MathNotation {
     infix,
     // A LaTeX math expression, for documents.
     latex,
+    // As infix, with every number in all the digits it needs and a string alone quoted: the
+    // text of a value as a saved session writes it.
+    exact,
 };
 
 // The value of a Var as one line of text. A string alone is its bare text; inside a list, a

@@ -6,6 +6,7 @@
 #include "values/Arguments.h"
 #include "values/Container.h"
 #include "values/DepthGuard.h"
+#include "values/Exact.h"
 #include "values/Exp.h"
 #include "values/FunctionEntry.h"
 #include "values/Var.h"
@@ -101,9 +102,7 @@ Drawn drawnAs(Exp* node) {
 // The node whose picture stands for the operand, looking through plain reference nodes; none
 // for a name, which is drawn as it is, and for any other value.
 Exp* drawnNode(Var* operand) {
-    // A reference node can lead back to itself through a named Var (x = x); no chain without a
-    // cycle is longer than the table.
-    std::size_t steps = VarTable::instance().size() + 1;
+    std::size_t steps = 0;
     Var* v = operand;
     while (v != nullptr && !v->isNamed() && std::string_view(v->name.str()) != "about") {
         auto* node = dynCast<Exp>(v->value.get());
@@ -113,7 +112,9 @@ Exp* drawnNode(Var* operand) {
         if (node->function != nullptr) {
             return node;
         }
-        if (steps-- == 0) {
+        // A reference node can lead back to itself through a named Var (x = x); no chain
+        // without a cycle is longer than the table.
+        if (++steps > VarTable::instance().size()) {
             return nullptr;
         }
         v = node->argument;
@@ -165,9 +166,7 @@ int layoutOperand(const Exp* parent, Var* operand, Canvas& canvas, Role role, bo
     return baseline;
 }
 
-// The parts side by side, each on the common baseline, with the separator between two of them
-// written on it: `before` blanks, the name, `after` blanks. Returns the baseline. The first
-// part's cells are taken over.
+// What stands between two parts of a row: `before` blanks, the name, `after` blanks.
 struct Separator {
     std::string_view name;
     int before;
@@ -175,6 +174,8 @@ struct Separator {
     long long width() const { return static_cast<long long>(name.size()) + before + after; }
 };
 
+// The parts side by side, each on the common baseline, with the separator between two of them
+// written on it. Returns the baseline. The first part's cells are taken over.
 int placeRow(Canvas& target, Canvas* parts, const int* baselines, std::size_t count,
              Separator separator) {
     int above = 0;
@@ -479,6 +480,31 @@ int layoutDerivative(Exp* node, Canvas& target) {
     return placeRow(target, parts, baselines, 2, {"", 1, 0});
 }
 
+// An exact fraction is drawn as a quotient, its sign on the bar's row; any other exact number
+// as its text.
+int layoutExact(Exact* exact, Canvas& target) {
+    const std::string_view text = exact->text.view();
+    const std::size_t slash = text.find('/');
+    if (exact->complex || slash == std::string_view::npos) {
+        target.setText(text);
+        return 0;
+    }
+    const std::size_t start = text[0] == '-' ? 1 : 0;
+    Canvas numerator;
+    numerator.setText(text.substr(start, slash - start));
+    Canvas denominator;
+    denominator.setText(text.substr(slash + 1));
+    if (start == 0) {
+        return layoutQuotient(target, numerator, denominator);
+    }
+    Canvas quotient;
+    const int baseline = layoutQuotient(quotient, numerator, denominator);
+    target.resize(clampExtent(static_cast<long long>(quotient.width()) + 1), quotient.height());
+    target.putText(0, baseline, "-");
+    target.blit(1, 0, quotient);
+    return baseline;
+}
+
 int layoutNode(Exp* node, Canvas& target) {
     const Renderer renderer = findRenderer(node->function->name.str());
     if (renderer == renderChain) {
@@ -524,7 +550,11 @@ int layoutPart(Var* var, Canvas& canvas, bool force) {
         if (auto* sequence = dynCast<Container>(value)) {
             return layoutSequence(sequence, canvas);
         }
+        if (auto* exact = dynCast<Exact>(value)) {
+            return layoutExact(exact, canvas);
+        }
         if (auto* node = dynCast<Exp>(value)) {
+            InFormula inFormula;
             if (node->function != nullptr) {
                 return layoutNode(node, canvas);
             }

@@ -11,6 +11,7 @@
 #include "rewrite/VarMap.h"
 #include "values/Arguments.h"
 #include "values/Container.h"
+#include "values/Definition.h"
 #include "values/Exp.h"
 #include "values/Real.h"
 #include "values/Var.h"
@@ -350,6 +351,8 @@ Var* derHandler(Var* argument) {
         PartsScope(const PartsScope&) = delete;
         PartsScope& operator=(const PartsScope&) = delete;
     } scope;
+    // A defined function's call is differentiated as its body.
+    argument = expandCalls(argument);
     Var* derivative = differentiate(argument);
     derivative = derivative->map(expandDer, skipNamed);
     return simp(derivative, argument);

@@ -9,6 +9,7 @@
 #include "rewrite/VarMap.h"
 #include "values/Arguments.h"
 #include "values/Container.h"
+#include "values/Definition.h"
 #include "values/DepthGuard.h"
 #include "values/Exp.h"
 #include "values/Real.h"
@@ -273,11 +274,11 @@ Var* simp(Var* a, Var* source) {
 }
 
 Var* groupHandler(Var* argument) {
-    return group(requireArgument(groupHandler, argument));
+    return group(expandCalls(requireArgument(groupHandler, argument)));
 }
 
 Var* simpHandler(Var* argument) {
-    return simp(requireArgument(simpHandler, argument));
+    return simp(expandCalls(requireArgument(simpHandler, argument)));
 }
 
 void registerSimplification() {

@@ -3,6 +3,7 @@
 #include "base/Interrupt.h"
 #include "base/Memory.h"
 #include "base/Version.h"
+#include "builtins/Answers.h"
 #include "builtins/Random.h"
 #include "builtins/Registration.h"
 #include "builtins/Settings.h"
@@ -17,6 +18,7 @@
 #include "shell/PlotWindow.h"
 #include "shell/SeedFile.h"
 #include "shell/Signals.h"
+#include "shell/StartUpFile.h"
 #include "text/NumberText.h"
 #include "text/Text.h"
 #include "values/VarTable.h"
@@ -268,7 +270,80 @@ std::vector<std::string> warningLines(bool cut, const std::vector<Note>& notes) 
         lines.push_back("setmode skips " + joined(words, ", ") +
                         ": not a mode word or setting name");
     }
+    if (!items(NoteKind::readsAns).empty()) {
+        lines.push_back("ans is never set; the previous answer is last");
+    }
     return lines;
+}
+
+// The warnings, then the hints, each after the place of the line.
+void printWarnings(const std::string& place, bool cut, const std::vector<Note>& notes) {
+    for (const std::string& warning : warningLines(cut, notes)) {
+        flushOutput();
+        std::fputs((place + "warning: " + warning + "\n").c_str(), stderr);
+    }
+    for (const Note& note : notes) {
+        if (note.kind == NoteKind::hints) {
+            flushOutput();
+            std::fputs((place + "hint: " + note.item + "\n").c_str(), stderr);
+        }
+    }
+}
+
+// The start-up file's lines run as typed lines that show nothing, before the first line of the
+// run; what they report goes to standard error after the file's name and the line's number,
+// and the run goes on. A file that is not there is no start-up file; one that cannot be read
+// is a warning.
+void runStartUpFile(const RunOptions& options) {
+    const std::optional<StartUpFile> file = startUpFile();
+    if (!file) {
+        return;
+    }
+    errno = 0;
+    std::FILE* stream = openFile(file->path.c_str());
+    if (stream == nullptr) {
+        const int error = errno;
+        struct stat status = {};
+        // In its usual place, a file that cannot even be looked at is not there for us.
+        if (file->named || stat(file->path.c_str(), &status) == 0) {
+            const std::string report = "velmora: warning: cannot read start-up file " + file->path +
+                                       ": " + std::strerror(error) + "\n";
+            std::fputs(report.c_str(), stderr);
+        }
+        return;
+    }
+    {
+        LineReader reader(stream);
+        std::string line;
+        while (reader.readLine("", line)) {
+            line.resize(std::char_traits<char>::length(line.c_str()));
+            if (startsWith(line.c_str(), "exit")) {
+                break;
+            }
+            if (startsWith(line.c_str(), "help")) {
+                continue;
+            }
+            const bool cut = reader.lastLineCut();
+            noteLineRunning(true);
+            const LineOutcome outcome = runLine(line.c_str(), LineOutput::silent);
+            noteLineRunning(false);
+            const std::string place =
+                "velmora: " + file->path + ":" + std::to_string(reader.lineNumber()) + ": ";
+            if (options.warnings && (cut || !outcome.notes.empty())) {
+                printWarnings(place, cut, outcome.notes);
+            }
+            if (outcome.failed) {
+                flushOutput();
+                std::fputs((place + outcome.report + "\n").c_str(), stderr);
+            }
+        }
+        if (const int error = reader.readError(); error != 0) {
+            const std::string report = "velmora: warning: cannot read start-up file " + file->path +
+                                       ": " + std::strerror(error) + "\n";
+            std::fputs(report.c_str(), stderr);
+        }
+    }
+    std::fclose(stream);
 }
 
 void onInterrupt(int /*signal*/) {
@@ -328,7 +403,9 @@ void resetSession() {
         return;
     }
     Compiler::instance().reset();
+    forgetAnswers();
     VarTable::instance().restoreStartUp();
+    forgetDefinitions();
     resetSettings();
     fractionDigits = kDefaultFractionDigits;
     seedRandom(startRandomState);
@@ -383,6 +460,9 @@ int runDialogue(const RunOptions& options) {
     followConsoleWithPlots(options.terse, options.latex);
 
     significantDigits = options.digits;
+    if (options.startUpFile) {
+        runStartUpFile(options);
+    }
     const LineOutput output = options.latex   ? LineOutput::latex
                               : options.terse ? LineOutput::terse
                                               : LineOutput::pictures;
@@ -423,26 +503,10 @@ int runDialogue(const RunOptions& options) {
         noteLineRunning(false);
         // Most lines drop nothing: nothing to gather for them.
         if (options.warnings && (cut || !outcome.notes.empty())) {
-            const std::vector<std::string> warnings = warningLines(cut, outcome.notes);
-            if (!warnings.empty()) {
-                // Standard input alone needs no place: the warning follows its line.
-                const std::string prefix = options.sources.empty()
-                                               ? std::string("velmora: warning: ")
-                                               : "velmora: " + input.place() + ": warning: ";
-                flushOutput();
-                for (const std::string& warning : warnings) {
-                    std::fputs((prefix + warning + "\n").c_str(), stderr);
-                }
-            }
-            const std::string hintPrefix = options.sources.empty()
-                                               ? std::string("velmora: hint: ")
-                                               : "velmora: " + input.place() + ": hint: ";
-            for (const Note& note : outcome.notes) {
-                if (note.kind == NoteKind::hints) {
-                    flushOutput();
-                    std::fputs((hintPrefix + note.item + "\n").c_str(), stderr);
-                }
-            }
+            // Standard input alone needs no place: the warning follows its line.
+            printWarnings(options.sources.empty() ? std::string("velmora: ")
+                                                  : "velmora: " + input.place() + ": ",
+                          cut, outcome.notes);
         }
         if (outcome.failed) {
             failed = true;

@@ -70,4 +70,8 @@ PictureLayout pictureLayout() {
     return chosenLayout;
 }
 
+void setPictureLayout(PictureLayout layout) {
+    chosenLayout = layout;
+}
+
 } // namespace velmora

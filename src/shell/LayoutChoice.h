@@ -30,5 +30,6 @@ RoundBracketCells roundBracketCellsFor(GlyphMode mode);
 // it does not understand on standard error. Until it runs, pictures are classic.
 void setUpLayout(std::optional<PictureLayout> chosen = std::nullopt);
 PictureLayout pictureLayout();
+void setPictureLayout(PictureLayout layout);
 
 } // namespace velmora

@@ -2,6 +2,7 @@
 
 #include "base/Interrupt.h"
 #include "base/Memory.h"
+#include "builtins/Answers.h"
 #include "display/MathText.h"
 #include "rewrite/Derivative.h"
 #include "shell/Console.h"
@@ -41,6 +42,15 @@ LineOutcome failLine(Error err, LineOutput output) {
     return outcome;
 }
 
+// An answer that does not fit in the line's memory is not kept; the line itself succeeded.
+void keepAnswer(Var* result) {
+    try {
+        rememberAnswer(result);
+    } catch (const std::bad_alloc&) {
+        forgetAnswers();
+    }
+}
+
 LineOutcome runNotedLine(const char* line, LineOutput output) {
     memory::LineBudget budget;
     try {
@@ -55,9 +65,11 @@ LineOutcome runNotedLine(const char* line, LineOutput output) {
                 Value* result = expression->evaluate();
                 if (output == LineOutput::pictures) {
                     showVar(result->owner);
+                } else if (output == LineOutput::silent) {
                 } else if (!showPlotRows(result->owner)) {
                     showText(result->owner, output);
                 }
+                keepAnswer(result->owner);
             }
         }
         collectLine();

@@ -11,6 +11,7 @@ enum class LineOutput {
     pictures, // the input's picture, then the value's, each with its type label
     terse,    // the value's text alone, on one line; an error is only returned, not logged
     latex,    // as terse, the value as a LaTeX math expression
+    silent,   // nothing shown; an error is only returned, as in terse
 };
 
 struct LineOutcome {

@@ -16,6 +16,7 @@ enum LongOnly : int {
     digitsOption,
     latexOption,
     layoutOption,
+    noInitOption,
 };
 
 const option kLongOptions[] = {
@@ -27,6 +28,7 @@ const option kLongOptions[] = {
     {"no-warnings", no_argument, nullptr, noWarningsOption},
     {"digits", required_argument, nullptr, digitsOption},
     {"latex", no_argument, nullptr, latexOption},
+    {"no-init", no_argument, nullptr, noInitOption},
     {"help", no_argument, nullptr, helpOption},
     {"version", no_argument, nullptr, versionOption},
     {nullptr, 0, nullptr, 0},
@@ -94,6 +96,7 @@ std::string usageText() {
            "                     without an error (characters the language does not\n"
            "                     read, operands side by side, a line cut at 299\n"
            "                     characters, words setmode does not know)\n"
+           "      --no-init      do not read the start-up file\n"
            "      --help         show this text and exit\n"
            "      --version      show the version and exit\n"
            "\n"
@@ -115,6 +118,10 @@ std::string usageText() {
            "                   and pipes classic.\n"
            "  VELMORA_HISTORY  a file that keeps the lines typed at a terminal across runs\n"
            "                   (the last 1000); without it no history is saved.\n"
+           "  VELMORA_INIT     the start-up file, read before the first line as if typed,\n"
+           "                   showing nothing; its errors go to standard error. Without\n"
+           "                   it, velmora/init.vm in $XDG_CONFIG_HOME (or ~/.config)\n"
+           "                   when that file exists.\n"
            "\n"
            "The manual, velmora(1), describes the language, the builtins and their words.\n";
 }
@@ -195,6 +202,9 @@ FlagOutcome handleFlags(std::span<const char* const> arguments) {
             break;
         case noWarningsOption:
             options.warnings = false;
+            break;
+        case noInitOption:
+            options.startUpFile = false;
             break;
         case helpOption:
             help = !version;

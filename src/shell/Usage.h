@@ -32,6 +32,8 @@ struct RunOptions {
     int digits = 0;
     // Warnings on standard error for what a line drops without an error.
     bool warnings = true;
+    // Whether the start-up file is read before the first line.
+    bool startUpFile = true;
     std::optional<GlyphMode> glyphs;
     std::optional<PictureLayout> layout;
 };

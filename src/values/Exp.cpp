@@ -2,6 +2,7 @@
 
 #include "base/Error.h"
 #include "values/Container.h"
+#include "values/Definition.h"
 #include "values/DepthGuard.h"
 #include "values/FunctionEntry.h"
 #include "values/PatternNode.h"
@@ -46,6 +47,9 @@ Value* Exp::evaluate() {
         path.emplace(owner);
     }
     if (function != nullptr) {
+        if (function->definition != nullptr) {
+            return callDefinition(function, argument)->value.get();
+        }
         if (function->handler == nullptr) {
             throw Error(ErrorCode::custom, kMsgExpressionNotPossible, this);
         }

@@ -3,6 +3,9 @@
 #include "text/Text.h"
 #include "values/Forward.h"
 
+#include <memory>
+#include <vector>
+
 namespace velmora {
 
 // Operator and function flags, shared with the compiler's operator table. A unary row takes
@@ -26,6 +29,13 @@ inline constexpr int item = 30;     // "."
 inline constexpr int vector = 50;   // the vector constructor, tighter than any registered row
 } // namespace precedence
 
+// A function the user defined: its parameters (named Vars, bound for each call) and the named
+// Var that holds its body, so collection keeps the body.
+struct Definition {
+    std::vector<Var*> parameters;
+    Var* body = nullptr;
+};
+
 // One operator or named function. Entries are identities: nodes and errors hold pointers to
 // them (or to their handlers) and compare them as pointers.
 struct FunctionEntry {
@@ -35,6 +45,8 @@ struct FunctionEntry {
     int flags = 0;
     // Built nodes of an immediate entry are evaluated as soon as the line is built.
     bool immediate = false;
+    // Set for a function the user defined: its calls bind the parameters and evaluate the body.
+    std::unique_ptr<Definition> definition = nullptr;
 };
 
 } // namespace velmora

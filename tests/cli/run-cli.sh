@@ -12,6 +12,9 @@ base=${2%.args}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# No start-up file of the machine's user: NAME.env names one where a case wants it.
+unset VELMORA_INIT
+export XDG_CONFIG_HOME="$work/no-config"
 cp -R "$here/files/." "$work/"
 
 args=()

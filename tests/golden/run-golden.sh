@@ -12,6 +12,9 @@ base=${input%.in}
 expected=$base.out
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# No start-up file of the machine's user: NAME.env names one where a case wants it.
+unset VELMORA_INIT
+export XDG_CONFIG_HOME="$work/no-config"
 
 [ -f "$base.random" ] && cp "$base.random" "$work/random.txt"
 settings=()

@@ -63,7 +63,8 @@ TEST(FunctionRegistryTest, EntriesInFixedOrder) {
         }
         EXPECT_EQ(findFunction(entries[i]->name.c_str()), entries[i]);
         EXPECT_NE(entries[i]->handler, nullptr);
-        EXPECT_EQ(entries[i]->precedence, 8);
+        // "last" binds as a function does, so last^2 squares it.
+        EXPECT_EQ(entries[i]->precedence, entries[i]->name.equals("last") ? 26 : 8);
         EXPECT_EQ(entries[i]->flags, 9);
     }
 }

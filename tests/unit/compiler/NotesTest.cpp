@@ -155,12 +155,13 @@ TEST(NotesTest, HintsSayWhatToType) {
 TEST(NotesTest, HintsLeaveWhatExists) {
     resetSession();
     runLine("Pi = 3", LineOutput::terse);
-    runLine("solve = [1]", LineOutput::terse);
+    runLine("fzero = [1]", LineOutput::terse);
     EXPECT_EQ(itemsOf(runLine("Pi + 1", LineOutput::terse).notes, NoteKind::hints),
               std::vector<std::string>{});
-    const LineOutcome outcome = runLine("solve(1)", LineOutput::terse);
+    const LineOutcome outcome = runLine("fzero(1)", LineOutput::terse);
     EXPECT_EQ(itemsOf(outcome.notes, NoteKind::droppedOperands),
               std::vector<std::string>{"\"(1)\" (a variable is not a function)"});
+    EXPECT_EQ(nameHint("fzero", true), std::nullopt);
     EXPECT_EQ(nameHint("solve", true), std::nullopt);
     EXPECT_EQ(nameHint("sin", true), std::nullopt);
     EXPECT_EQ(nameHint("Der", true), "did you mean der?");

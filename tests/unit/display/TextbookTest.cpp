@@ -2,7 +2,9 @@
 
 #include "DisplayFixture.h"
 #include "base/Error.h"
+#include "text/NumberText.h"
 #include "values/DepthGuard.h"
+#include "values/Exact.h"
 
 #include <algorithm>
 #include <functional>
@@ -294,6 +296,19 @@ TEST_F(TextbookTest, SequencesStandOnTheirItemsBaseline) {
     EXPECT_EQ(fractions.baseline, 1);
     const Drawn nested = drawn(listOf({listOf({half}), symbol("x")}));
     EXPECT_EQ(nested.rows, picture({"┌┌ 1 ┐   ┐", "││───│, x│", "└└ 2 ┘   ┘"}));
+}
+
+// Chosen digits leave the whole numbers of a formula alone, as in the classic layout; an exact
+// fraction is a quotient like any other.
+TEST_F(TextbookTest, NumbersAsTheClassicLayoutShowsThem) {
+    significantDigits = 2;
+    const Drawn power = drawn("x^123+1.234");
+    significantDigits = 0;
+    EXPECT_EQ(power.rows, picture({" 123      ", "x    + 1.2"}));
+    const Drawn third = drawn(newExactVar("-2/3", -2.0 / 3, 0, false));
+    EXPECT_EQ(third.rows, picture({"  2 ", "-───", "  3 "}));
+    EXPECT_EQ(third.baseline, 1);
+    EXPECT_EQ(drawn(newExactVar("12", 12, 0, false)).rows, picture({"12"}));
 }
 
 TEST_F(TextbookTest, TallRoundBracketsInEachStyle) {

@@ -139,6 +139,8 @@ TEST(UsageTest, UsageTellsHowToUseIt) {
                              "Exit status",
                              "VELMORA_GLYPHS",
                              "VELMORA_HISTORY",
+                             "VELMORA_INIT",
+                             "--no-init",
                              "--layout",
                              "VELMORA_LAYOUT",
                              "textbook",
