@@ -54,7 +54,13 @@ Var* readExactly(Handler handler, Var* argument) {
             return exactVar(*n);
         }
     }
-    return fromGinac(withImaginaryUnit(toGinac(given)));
+    DigitsRead read;
+    GiNaC::ex e = withImaginaryUnit(toGinac(given));
+    if (read.fewest() > 0) {
+        ShownDigits shown(read.fewest());
+        return fromGinac(e);
+    }
+    return fromGinac(e);
 }
 
 // p1^e1 * p2^e2 * ... of a positive integer, as a formula the library would multiply out.
@@ -97,8 +103,13 @@ Var* approxHandler(Var* argument) {
     List* list = argumentList(approxHandler, argument, 2);
     long digits = integerArgument(approxHandler, at(list, 1), 1, kMaxDigits);
     return guarded(approxHandler, [&] {
-        ShownDigits shown(static_cast<int>(digits));
+        DigitsRead read;
         GiNaC::ex e = withImaginaryUnit(toGinac(at(list, 0)));
+        // No more digits than the chosen-digit numbers read hold.
+        if (read.fewest() > 0 && read.fewest() < digits) {
+            digits = read.fewest();
+        }
+        ShownDigits shown(static_cast<int>(digits));
         const long precision = GiNaC::Digits;
         return fromGinac(aside(approxHandler, [e, precision] {
             GiNaC::Digits = precision;

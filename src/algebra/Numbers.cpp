@@ -18,6 +18,7 @@ namespace velmora::algebra {
 namespace {
 
 int shownDigits = 0;
+DigitsRead* innermostRead = nullptr;
 
 std::string plainText(const GiNaC::numeric& n) {
     std::ostringstream out;
@@ -250,6 +251,7 @@ GiNaC::numeric numberOf(const Exact* exact) {
         return GiNaC::numeric(0);
     }
     if (exact->digits > 0) {
+        DigitsRead::note(exact->digits);
         long saved = GiNaC::Digits;
         GiNaC::Digits = std::max(exact->digits, 17) + 5;
         GiNaC::numeric f = GiNaC::ex_to<GiNaC::numeric>(n->evalf());
@@ -294,6 +296,21 @@ Var* exactVar(const GiNaC::numeric& n, int digits) {
     }
     return newExactVar(numberText(n, approximate ? digits : 0).c_str(), number,
                        approximate ? digits : 0, !n.is_real());
+}
+
+DigitsRead::DigitsRead() : outer_(innermostRead) {
+    innermostRead = this;
+}
+
+DigitsRead::~DigitsRead() {
+    innermostRead = outer_;
+}
+
+void DigitsRead::note(int digits) {
+    if (innermostRead != nullptr &&
+        (innermostRead->fewest_ == 0 || digits < innermostRead->fewest_)) {
+        innermostRead->fewest_ = digits;
+    }
 }
 
 ShownDigits::ShownDigits(int digits) : saved_(shownDigits), savedDigits_(GiNaC::Digits) {

@@ -28,6 +28,22 @@ std::string numberText(const GiNaC::numeric& n, int digits = 0);
 // A fresh hidden Var holding the number: an exact value.
 Var* exactVar(const GiNaC::numeric& n, int digits = 0);
 
+// The fewest significant digits among the chosen-digit numbers read while it lives (0 when
+// none was read): a result drawn from them shows no more digits than they hold.
+class DigitsRead {
+public:
+    DigitsRead();
+    ~DigitsRead();
+    DigitsRead(const DigitsRead&) = delete;
+    DigitsRead& operator=(const DigitsRead&) = delete;
+    int fewest() const { return fewest_; }
+    static void note(int digits);
+
+private:
+    int fewest_ = 0;
+    DigitsRead* outer_;
+};
+
 // Significant digits shown for a float that carries no count of its own: set while approx runs.
 class ShownDigits {
 public:
