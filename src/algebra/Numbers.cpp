@@ -375,7 +375,10 @@ Var* exactOperation(char op, Exact* a, Exact* b) {
         result = x / y;
         break;
     default:
-        if (x.is_zero() && (y.is_zero() || y.real().is_negative())) {
+        if (x.is_zero() && y.is_zero()) {
+            return exactVar(GiNaC::numeric(1)); // as 0^0 is everywhere else
+        }
+        if (x.is_zero() && y.real().is_negative()) {
             throw Error(ErrorCode::dividedByZero, b);
         }
         refuseHugePower(x, y, b);
