@@ -165,15 +165,40 @@ std::size_t Compiler::writePattern(std::size_t at, bool withParameters) {
         inserted.emplace_back(")");
     }
     const std::size_t place = withParameters ? at + 2 : at + 1;
+    insertTokens(place, std::move(inserted), at);
+    return place + (withParameters ? 2 : 3);
+}
+
+// The tokens go in before `place`, each standing where the token at `from` stands.
+void Compiler::insertTokens(std::size_t place, std::vector<Text> inserted, std::size_t from) {
     if (tracing_) {
-        const Span span = trace_.spans[at];
+        const Span span = trace_.spans[from];
         trace_.spans.insert(trace_.spans.begin() + static_cast<std::ptrdiff_t>(place),
                             inserted.size(), span);
     }
     tokens_.insert(tokens_.begin() + static_cast<std::ptrdiff_t>(place),
                    std::make_move_iterator(inserted.begin()),
                    std::make_move_iterator(inserted.end()));
-    return place + inserted.size();
+}
+
+// "last" without an argument is last(1): as a function of no operand it would take the one
+// before it, as 2*last would make it last(2).
+void Compiler::readBareLast() {
+    const OperatorEntry* last = findOperator("last");
+    if (last == nullptr || last->defined) {
+        return;
+    }
+    for (std::size_t i = 0; i < tokens_.size(); ++i) {
+        pollEvery256(i);
+        if (tokens_[i].equals("last") && (i + 1 == tokens_.size() || !tokens_[i + 1].isChar('('))) {
+            std::vector<Text> one;
+            one.emplace_back("(");
+            one.emplace_back("1");
+            one.emplace_back(")");
+            insertTokens(i + 1, std::move(one), i);
+            i += 3;
+        }
+    }
 }
 
 Text Compiler::newTempName() {
@@ -201,6 +226,7 @@ void Compiler::writeTempName(Text& out) {
 // the other looks at. Open parentheses are closed at the end.
 void Compiler::normaliseTokens() {
     readDefinePatterns();
+    readBareLast();
     const OperatorEntry* minus = findOperator("-");
     if (minus != nullptr) {
         if (singleNeg_ == nullptr) {

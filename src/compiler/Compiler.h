@@ -115,6 +115,8 @@ private:
     void readDefinePatterns();
     bool isPatternName(const Text& token) const;
     std::size_t writePattern(std::size_t at, bool withParameters);
+    void insertTokens(std::size_t place, std::vector<Text> inserted, std::size_t from);
+    void readBareLast();
 
     std::vector<Text> tokens_;
     std::deque<OperatorEntry> operators_;

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -245,11 +247,14 @@ private:
     // never touch a whole number of a formula: an exponent, a base or a coefficient is part of
     // what the formula is.
     Piece number(double x) const {
-        const bool full = formulas_ > 0 && (!chosen_ || isExactWhole(x));
+        const bool full = (formulas_ > 0 || exact_) && (!chosen_ || isExactWhole(x));
         return numberWith(x, full ? 0 : digits_);
     }
 
     Piece numberWith(double x, int digits) const {
+        if (exact_) {
+            return exactNumber(x);
+        }
         if (std::isnan(x)) {
             return {latex_ ? "\\mathrm{NaN}" : "nan"};
         }
@@ -273,6 +278,50 @@ private:
         // 10^-3 would read "-" as a second operator.
         return {sign + mantissaText(form) + "*10^" + (exponent < 0 ? "(" + power + ")" : power),
                 precedence::product, form.negative, form.negative};
+    }
+
+    // A number that reads back as the same double and the same kind: a whole or decimal
+    // literal where the language's reading of it gives that double; otherwise, in an "eval"
+    // that the reading replaces by its value, the negative literal, a whole number times a
+    // power of two (which the arithmetic computes exactly), or the logarithm that gives an
+    // infinity or NaN.
+    Piece exactNumber(double x) const {
+        const bool negative = std::signbit(x);
+        std::string text;
+        if (std::isnan(x)) {
+            text = "ln(-1)";
+        } else if (std::isinf(x)) {
+            text = negative ? "ln(0)" : "-ln(0)";
+        } else {
+            const double magnitude = std::fabs(x);
+            const DecimalForm form = decimalForm(magnitude, 0);
+            if (isPlainDecimal(form)) {
+                text = plainDecimal(form);
+            }
+            if (text.empty() || parseReal(text.c_str()) != magnitude) {
+                text = binaryText(magnitude);
+            }
+            if (!negative && isNumberText(text.c_str())) {
+                return {text};
+            }
+            text = (negative ? "-" : "") + text;
+        }
+        return {"eval(" + text + ")"};
+    }
+
+    // m*2^k for a finite magnitude, m a whole number of at most 53 bits.
+    static std::string binaryText(double magnitude) {
+        int exponent = 0;
+        const double fraction = std::frexp(magnitude, &exponent);
+        auto whole = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+        int power = exponent - 53;
+        while (whole != 0 && whole % 2 == 0 && power < 0) {
+            whole /= 2;
+            ++power;
+        }
+        const std::string shown =
+            power < 0 ? "(" + std::to_string(power) + ")" : std::to_string(power);
+        return std::to_string(whole) + "*2^" + shown;
     }
 
     std::string quoted(const std::string& text) const {

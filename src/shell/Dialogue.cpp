@@ -17,6 +17,7 @@
 #include "shell/LineReader.h"
 #include "shell/PlotWindow.h"
 #include "shell/SeedFile.h"
+#include "shell/SessionFile.h"
 #include "shell/Signals.h"
 #include "shell/StartUpFile.h"
 #include "text/NumberText.h"
@@ -418,6 +419,7 @@ void registerAll() {
     registerRewriting();
     selectMode("radians");
     registerRenderers();
+    registerSessionFiles();
 }
 
 void startUp() {
