@@ -39,23 +39,14 @@ command_of() {
     esac
 }
 # One timed run; prints seconds, or nothing when the program failed or ran out of time. A
-# velmora line that fails writes its report to standard error, and counts as failed, unless
-# the row is lenient (a set of problems of which velmora may decline some, as the others may
-# leave some unsolved): then its reports are counted in refused[].
-lenient=0
-declare -A refused=()
+# velmora line that fails writes its report to standard error, and counts as failed.
 run_once() { # program input
     local start end status
     start=$EPOCHREALTIME
     # shellcheck disable=SC2046 # the command is a program and its flags
     timeout "$timeout_s" $(command_of "$1") <"$2" >/dev/null 2>err.txt && status=0 || status=$?
     end=$EPOCHREALTIME
-    if [ "$1" = velmora ] && [ "$lenient" = 1 ] && [ "$status" = 1 ]; then
-        refused[$2]=$(grep -c . err.txt || true)
-        status=0
-    elif [ "$1" = velmora ] && [ -s err.txt ]; then
-        return 0
-    fi
+    if [ "$1" = velmora ] && [ -s err.txt ]; then return 0; fi
     [ "$status" = 0 ] || return 0
     awk "BEGIN{printf \"%.4f\", $end - $start}"
 }
@@ -151,11 +142,6 @@ own_work() { # name setup-file
         write_row "$name" "$p" "$2" "$name.work"
     done
 }
-# velmora has this builtin (a smaller call succeeds)?
-has_builtin() { # line
-    printf '%s\nexit\n' "$1" | "$velmora" -t >/dev/null 2>"$work/err.txt" && [ ! -s "$work/err.txt" ]
-}
-
 # A 12 x 12 integer matrix, the same for every program; velmora's lines stay within 299
 # characters, so its rows are named first.
 awk 'BEGIN { srand(12); for (r = 0; r < 12; r++) { s = ""
@@ -218,53 +204,6 @@ sympy	print(series(exp(sin(x)), x, 0, 21))
 ROW
 run_row taylor 'taylor(exp(sin(x)), x, 0, 20)'
 
-# Calculus, beside maxima and sympy: 300 integrands drawn from the forms the integrator
-# covers, 100 quartics with integer and rational roots and a pair of complex or irrational
-# roots, and a 6 x 6 linear system with an integer solution.
-awk 'BEGIN { srand(31)
-    for (k = 0; k < 300; k++) {
-        a = 1 + int(rand() * 5); b = 1 + int(rand() * 5); n = int(rand() * 5); f = k % 10
-        if (f == 0) print a "*x^" n "+" b "*x"
-        else if (f == 1) print "x^" n "*exp(" a "*x)"
-        else if (f == 2) print "x^" n "*sin(" a "*x)"
-        else if (f == 3) print "x^" n "*cos(" a "*x)"
-        else if (f == 4) print "exp(" a "*x)*sin(" b "*x)"
-        else if (f == 5) print "1/(x+" a ")"
-        else if (f == 6) print "1/(x^2+" a * a ")"
-        else if (f == 7) print "x^" n "*ln(x)"
-        else if (f == 8) print "(x+" b ")/(x^2-" a * a ")"
-        else print "exp(" a "*x+" b ")"
-    } }' >integrands
-awk 'BEGIN { srand(41)
-    for (k = 0; k < 100; k++) {
-        a = int(rand() * 19) - 9; p = 1 + int(rand() * 4); q = int(rand() * 19) - 9
-        c = int(rand() * 7) - 3; d = 1 + int(rand() * 9)
-        # (x - a)(p x - q)(x^2 + c x + d), multiplied out
-        e2 = p; e1 = -q - a * p; e0 = a * q
-        c4 = e2; c3 = e2 * c + e1; c2 = e2 * d + e1 * c + e0; c1 = e1 * d + e0 * c; c0 = e0 * d
-        printf "%d*x^4+(%d)*x^3+(%d)*x^2+(%d)*x+(%d)\n", c4, c3, c2, c1, c0
-    } }' >quartics
-awk 'BEGIN { srand(6); split("u v w x y z", n, " ")
-    for (j = 1; j <= 6; j++) s[j] = int(rand() * 19) - 9
-    for (i = 1; i <= 6; i++) { e = ""; r = 0
-        for (j = 1; j <= 6; j++) { c = int(rand() * 19) - 9; r += c * s[j]; e = e sprintf(j > 1 ? "%+d*%s" : "%d*%s", c, n[j]) }
-        printf "%s%+d%s", e, -r, i < 6 ? "," : "\n" } }' >system
-calculus=(velmora)
-for p in "${programs[@]}"; do if [ "$p" = maxima ] || [ "$p" = sympy ]; then calculus+=("$p"); fi; done
-if has_builtin 'integrate(x, x)' && has_builtin 'solve(x-1, x)'; then
-    saved=("${programs[@]}")
-    programs=("${calculus[@]}")
-    lenient=1
-    sed 's/.*/integrate(&, x)/' integrands | same_work integrands none
-    run_row integrands '300 integrands'
-    sed 's/.*/solve(&, x)/' quartics | same_work quartics none
-    run_row quartics '100 quartics solved'
-    echo "solve([$(cat system)], [u, v, w, x, y, z])" | same_work system none
-    run_row system '6x6 linear system'
-    programs=("${saved[@]}")
-    lenient=0
-fi
-
 # The table: seconds of each row's work alone, and velmora's ratio to the fastest peer and
 # to each.
 echo "algebra workloads: seconds of the work alone (the run less its start-up and setup),"
@@ -288,9 +227,6 @@ for k in "${!row_names[@]}"; do
     printf ' %10s' "$(ratio "${net[$n,velmora]--}" "${best:-x}")"
     for p in "${programs[@]:1}"; do printf ' %10s' "$(ratio "${net[$n,velmora]--}" "${net[$n,$p]--}")"; done
     echo
-done
-for n in "${row_names[@]}"; do
-    [ -n "${refused[$n.velmora]-}" ] && echo "velmora declined ${refused[$n.velmora]} of the $n"
 done
 echo
 echo "start-up and setup alone: seconds, as above"

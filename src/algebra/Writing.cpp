@@ -502,6 +502,9 @@ Var* Writer::function(const GiNaC::function& f) {
     if (name == "asin" || name == "acos" || name == "atan") {
         return node(name.c_str(), {arg()});
     }
+    if (name == "factorial") {
+        return node("factorial", {arg()});
+    }
     if (name == "angleAsin" || name == "angleAcos" || name == "angleAtan") {
         return node(name == "angleAsin" ? "asin" : (name == "angleAcos" ? "acos" : "atan"),
                     {arg()});

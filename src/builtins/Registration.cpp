@@ -1,6 +1,7 @@
 #include "builtins/Registration.h"
 
 #include "algebra/Adapter.h"
+#include "algebra/Calculus.h"
 #include "algebra/Registration.h"
 #include "builtins/Handlers.h"
 #include "builtins/Settings.h"
@@ -81,6 +82,7 @@ void registerBuiltins() {
     algebra::setCallExpansion(expandDefinedCall);
     registerFunction("define", defineHandler, precedence::command, kFunctionFlags);
     registerFunction("last", lastHandler, precedence::function, kFunctionFlags);
+    registerCalculus();
     rememberEntries(remembered);
 }
 

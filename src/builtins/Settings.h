@@ -9,6 +9,8 @@ extern double angleFactor;
 extern double scanQuality;
 extern double scanDepth;
 extern double stepSize;
+// Whether pictures write long numbers in groups of three digits: 0 or 1.
+extern double groupDigits;
 
 // Radians and the default scan quality, depth and step, as at start-up.
 void resetSettings();
@@ -18,6 +20,8 @@ void resetSettings();
 double* selectMode(const char* word);
 // The storage of "scanquality", "scandepth" or "dx", or none.
 double* numericSetting(const char* word);
+// Why the numeric analysis cannot work with value in the setting, or none when it can.
+const char* unusableBecause(const double* setting, double value);
 // Every word that selectMode knows, for completion at the prompt.
 std::span<const char* const> modeWords();
 

@@ -35,6 +35,11 @@ TEST(CompletionTest, NamesOfEveryKind) {
         // The constants are named variables, completed beside the functions and the units.
         {"pi", {"pi", "pint", "pints"}},
         {"pl", {"plot"}},
+        // The calculus builtins.
+        {"integ", {"integrate"}},
+        {"lim", {"limit"}},
+        {"prod", {"product"}},
+        {"sol", {"solve"}},
         // Operators and the system's own names are not words to complete.
         {"+", {}},
         {"__", {}},
