@@ -6,8 +6,8 @@
 # file without the timed lines (its start-up, and the matrix or names the row sets up), and
 # the row's figure is the difference: seconds of the work alone, the median of RUNS
 # interleaved runs. The last columns are velmora's ratio to the fastest peer and to each; a
-# run that fails or takes longer than BENCH_TIMEOUT seconds shows as "(limit)", a program
-# that has not the builtin as "-".
+# run that fails or takes longer than BENCH_TIMEOUT seconds shows as "(limit)". Then the peak
+# resident memory of each program's runs with the work.
 set -euo pipefail
 velmora=$(realpath "$1")
 runs=${RUNS:-11}
@@ -44,7 +44,8 @@ run_once() { # program input
     local start end status
     start=$EPOCHREALTIME
     # shellcheck disable=SC2046 # the command is a program and its flags
-    timeout "$timeout_s" $(command_of "$1") <"$2" >/dev/null 2>err.txt && status=0 || status=$?
+    timeout "$timeout_s" /usr/bin/time -f '%M' -o mem.txt $(command_of "$1") <"$2" >/dev/null \
+        2>err.txt && status=0 || status=$?
     end=$EPOCHREALTIME
     if [ "$1" = velmora ] && [ -s err.txt ]; then return 0; fi
     [ "$status" = 0 ] || return 0
@@ -88,7 +89,7 @@ x, y, z, u, v, w = symbols("x y z u v w")' ;;
     } >"$name.$p"
 }
 
-declare -A net=()
+declare -A net=() peak=()
 row_names=()
 row_labels=()
 # Runs a row whose files are written: RUNS rounds, each program's work then its setup alone.
@@ -103,6 +104,8 @@ run_row() { # name label
             [ "${a[$p]-}" = failed ] && continue
             t=$(run_once "$p" "$name.$p")
             if [ -z "$t" ]; then a[$p]=failed && continue; fi
+            read -r kib <mem.txt
+            [ "$kib" -gt "${peak[$name,$p]:-0}" ] && peak[$name,$p]=$kib
             b=$(run_once "$p" "$name-base.$p")
             a[$p]="${a[$p]-} $t" s[$p]="${s[$p]-} $b"
         done
@@ -226,6 +229,20 @@ for k in "${!row_names[@]}"; do
     done
     printf ' %10s' "$(ratio "${net[$n,velmora]--}" "${best:-x}")"
     for p in "${programs[@]:1}"; do printf ' %10s' "$(ratio "${net[$n,velmora]--}" "${net[$n,$p]--}")"; done
+    echo
+done
+echo
+echo "peak resident memory of the runs with the work: MiB, the largest of the runs"
+printf '%-32s' workload
+for p in "${programs[@]}"; do printf ' %10s' "$p"; done
+echo
+for k in "${!row_names[@]}"; do
+    n=${row_names[$k]}
+    printf '%-32s' "${row_labels[$k]}"
+    for p in "${programs[@]}"; do
+        v=${peak[$n,$p]-}
+        if [ -n "$v" ]; then printf ' %10.1f' "$(awk "BEGIN{print $v / 1024}")"; else printf ' %10s' -; fi
+    done
     echo
 done
 echo
