@@ -7,14 +7,17 @@
 #include "shell/LayoutChoice.h"
 #include "shell/LineDriver.h"
 #include "shell/LineReader.h"
+#include "shell/SessionFile.h"
 #include "text/Text.h"
 #include "values/DepthGuard.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace velmora {
 
@@ -31,6 +34,22 @@ constexpr std::uint64_t kLinePolls = 1000;
 // VELMORA_FUZZ_MEMORY (bytes a line, with K, M or G) and VELMORA_FUZZ_SCAN (the largest scan
 // quality kept). Unset, each keeps its default; 0 for polls means no bound.
 std::uint64_t linePolls = kLinePolls;
+std::string sessionFolder;
+
+// What one input saved is gone before the next, which so replays alike alone.
+void emptySessionFolder() {
+    DIR* folder = opendir(sessionFolder.c_str());
+    if (folder == nullptr) {
+        return;
+    }
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            unlink((sessionFolder + "/" + name).c_str());
+        }
+    }
+    closedir(folder);
+}
 double largestScanQuality = 1000;
 
 std::uint64_t fromEnvironment(const char* name, std::uint64_t fallback) {
@@ -62,6 +81,10 @@ void prepare() {
     DepthGuard::setLevelLimit(static_cast<long>(
         std::min<std::uint64_t>(fromEnvironment("VELMORA_FUZZ_DEPTH", 200), 1000000)));
     linePolls = fromEnvironment("VELMORA_FUZZ_POLLS", kLinePolls);
+    // save and load write and read only files of a folder of the run's own.
+    char folder[] = "/tmp/velmora-fuzz-XXXXXX";
+    sessionFolder = mkdtemp(folder) != nullptr ? folder : "/nonexistent-velmora-fuzz";
+    keepSessionFilesIn(sessionFolder);
     largestScanQuality = static_cast<double>(fromEnvironment("VELMORA_FUZZ_SCAN", 1000));
     resetSession();
 }
@@ -111,6 +134,7 @@ void runFuzzInput(const std::uint8_t* data, std::size_t size, PictureLayout layo
         flush();
     }
     resetSession();
+    emptySessionFolder();
 }
 
 } // namespace velmora

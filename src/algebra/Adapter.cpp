@@ -17,11 +17,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <new>
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace velmora::algebra {
@@ -64,6 +66,33 @@ void refuseHugePower(const GiNaC::ex& base, const GiNaC::ex& exponent, Var* wher
         whole.to_double() * bits / e.denom().to_double() > kMaxPowerBits) {
         throw Error(ErrorCode::custom, kMsgNumberTooLarge, where->value.get());
     }
+}
+
+// The library holds the exponent of a symbolic power in an int wherever it works with degrees,
+// and past that range it reads a wrong degree or crashes. Shared parts are looked at once.
+bool hasHugeExponent(const GiNaC::ex& e) {
+    const GiNaC::numeric most(std::numeric_limits<int>::max());
+    std::vector<GiNaC::ex> pending{e};
+    std::unordered_set<const GiNaC::basic*> seen;
+    for (std::size_t step = 0; !pending.empty(); ++step) {
+        pollEvery256(step);
+        GiNaC::ex next = std::move(pending.back());
+        pending.pop_back();
+        if (!seen.insert(&GiNaC::ex_to<GiNaC::basic>(next)).second) {
+            continue;
+        }
+        if (GiNaC::is_a<GiNaC::power>(next) && !GiNaC::is_a<GiNaC::numeric>(next.op(0)) &&
+            GiNaC::is_a<GiNaC::numeric>(next.op(1))) {
+            const auto& n = GiNaC::ex_to<GiNaC::numeric>(next.op(1));
+            if (n.is_rational() && (GiNaC::abs(n.numer()) > most || n.denom() > most)) {
+                return true;
+            }
+        }
+        for (std::size_t i = 0; i < next.nops(); ++i) {
+            pending.push_back(next.op(i));
+        }
+    }
+    return false;
 }
 
 // The Vars whose formulas the reading is inside, so a formula that refers to itself is found.
@@ -216,6 +245,17 @@ GiNaC::ex Reader::readCall(Exp* node, const FunctionEntry* entry) {
         GiNaC::ex base = read(args[0]);
         GiNaC::ex exponent = read(args[1]);
         refuseHugePower(base, exponent, args[1]);
+        // The library throws out of the making of 0^0 and 0^-n, and loses the power it made.
+        if (base.is_zero() && GiNaC::is_a<GiNaC::numeric>(exponent) &&
+            GiNaC::ex_to<GiNaC::numeric>(exponent).is_real()) {
+            const auto& n = GiNaC::ex_to<GiNaC::numeric>(exponent);
+            if (n.is_zero()) {
+                return 1; // as 0^0 is everywhere else
+            }
+            if (n.is_negative()) {
+                throw Error(ErrorCode::dividedByZero, args[0]->value.get());
+            }
+        }
         return GiNaC::pow(base, exponent);
     }
     if (name == "ln") {
@@ -309,7 +349,11 @@ std::map<std::string, GiNaC::realsymbol, std::less<>>& symbols() {
 
 GiNaC::ex toGinac(Var* formula) {
     Reader reader;
-    return reader.read(formula);
+    GiNaC::ex e = reader.read(formula);
+    if (hasHugeExponent(e)) {
+        throw Error(ErrorCode::custom, kMsgNumberTooLarge, formula->value.get());
+    }
+    return e;
 }
 
 GiNaC::ex symbolOf(std::string_view name) {

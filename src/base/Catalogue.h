@@ -66,6 +66,8 @@
     MESSAGE(NotDefined, "Not a defined function: ")                                                \
     MESSAGE(NoAnswer, "No answer that far back")                                                   \
     MESSAGE(AnswerNotKept, "That answer was too large to keep")                                    \
+    MESSAGE(CannotSave, "Cannot save to ")                                                         \
+    MESSAGE(CannotLoad, "Cannot load ")                                                            \
     CHECK(NonMatchingParentheses, "Non-matching Parentheses")                                      \
     CHECK(EmptyParentheses, "Empty Parentheses ()")                                                \
     CHECK(NonMatchingBrackets, "Non-matching Brackets")                                            \

@@ -12,6 +12,10 @@ enum class NoteKind {
     droppedCharacters,
     droppedOperands,
     skippedWords,
+    // Something read otherwise than it looks, said in one line of its own.
+    remarks,
+    // A setting setmode took that the numeric analysis cannot work with.
+    unusableSettings,
     // What to type instead of a notation the language reads otherwise; the item says it all.
     hints,
     // The line reads "ans", which nothing sets: "last" is the previous answer.

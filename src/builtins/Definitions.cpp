@@ -91,6 +91,10 @@ Var* defineHandler(Var* argument) {
         return shownDefinition(entry);
     }
     std::vector<Var*> parameters = parametersOf(call);
+    // Without parameters, a bare name would take the operand before it as its argument.
+    if (parameters.empty()) {
+        throw Error(ErrorCode::custom, kMsgDefineNeedsName, pattern->value.get());
+    }
     Var* source = items[1];
     Var* body = entry->definition ? entry->definition->body
                                   : newNamedVar(("__" + entry->name.str()).c_str());

@@ -5,6 +5,7 @@
 #include "builtins/Handlers.h"
 #include "builtins/Random.h"
 #include "builtins/Settings.h"
+#include "text/NumberText.h"
 #include "values/Arguments.h"
 #include "values/Container.h"
 #include "values/Real.h"
@@ -171,6 +172,10 @@ Var* setmodeHandler(Var* argument) {
         ++i;
         double value = realOf(list->at(i));
         *setting = value;
+        if (const char* because = unusableBecause(setting, value); because && collectingNotes()) {
+            addNote(NoteKind::unusableSettings,
+                    list->at(i - 1)->name.str() + " " + formatReal(value) + ": " + because);
+        }
     }
     return result->owner;
 }

@@ -1,5 +1,6 @@
 #include "builtins/Settings.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace velmora {
@@ -32,6 +33,18 @@ double* selectMode(const char* word) {
         return nullptr;
     }
     return numericSetting(word);
+}
+
+// A scan of quality Q steps a Q-th of its range, and one step or less samples nothing inside;
+// a step of 0 divides by 0.
+const char* unusableBecause(const double* setting, double value) {
+    if (setting == &scanQuality && !(value >= 1 && std::isfinite(value))) {
+        return "the scans need a number of steps of 1 or more, and with fewer find nothing";
+    }
+    if (setting == &stepSize && !(value != 0 && std::isfinite(value))) {
+        return "the numeric derivative needs a finite step other than 0, and gives nan for it";
+    }
+    return nullptr;
 }
 
 std::span<const char* const> modeWords() {

@@ -18,6 +18,8 @@ void resetSettings();
 double* selectMode(const char* word);
 // The storage of "scanquality", "scandepth" or "dx", or none.
 double* numericSetting(const char* word);
+// Why the numeric analysis cannot work with value in the setting, or none when it can.
+const char* unusableBecause(const double* setting, double value);
 // Every word that selectMode knows, for completion at the prompt.
 std::span<const char* const> modeWords();
 

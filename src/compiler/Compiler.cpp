@@ -42,8 +42,11 @@ void Compiler::reset() {
     tracing_ = false;
     trace_.spans.clear();
     trace_.dropped.clear();
+    trace_.runOn.clear();
     operatorSpans_.clear();
     operandSpans_.clear();
+    operatorTokens_.clear();
+    operandTokens_.clear();
     flushed_.clear();
     expression_ = 0;
 }
@@ -162,15 +165,40 @@ std::size_t Compiler::writePattern(std::size_t at, bool withParameters) {
         inserted.emplace_back(")");
     }
     const std::size_t place = withParameters ? at + 2 : at + 1;
+    insertTokens(place, std::move(inserted), at);
+    return place + (withParameters ? 2 : 3);
+}
+
+// The tokens go in before `place`, each standing where the token at `from` stands.
+void Compiler::insertTokens(std::size_t place, std::vector<Text> inserted, std::size_t from) {
     if (tracing_) {
-        const Span span = trace_.spans[at];
+        const Span span = trace_.spans[from];
         trace_.spans.insert(trace_.spans.begin() + static_cast<std::ptrdiff_t>(place),
                             inserted.size(), span);
     }
     tokens_.insert(tokens_.begin() + static_cast<std::ptrdiff_t>(place),
                    std::make_move_iterator(inserted.begin()),
                    std::make_move_iterator(inserted.end()));
-    return place + inserted.size();
+}
+
+// "last" without an argument is last(1): as a function of no operand it would take the one
+// before it, as 2*last would make it last(2).
+void Compiler::readBareLast() {
+    const OperatorEntry* last = findOperator("last");
+    if (last == nullptr || last->defined) {
+        return;
+    }
+    for (std::size_t i = 0; i < tokens_.size(); ++i) {
+        pollEvery256(i);
+        if (tokens_[i].equals("last") && (i + 1 == tokens_.size() || !tokens_[i + 1].isChar('('))) {
+            std::vector<Text> one;
+            one.emplace_back("(");
+            one.emplace_back("1");
+            one.emplace_back(")");
+            insertTokens(i + 1, std::move(one), i);
+            i += 3;
+        }
+    }
 }
 
 Text Compiler::newTempName() {
@@ -198,6 +226,7 @@ void Compiler::writeTempName(Text& out) {
 // the other looks at. Open parentheses are closed at the end.
 void Compiler::normaliseTokens() {
     readDefinePatterns();
+    readBareLast();
     const OperatorEntry* minus = findOperator("-");
     if (minus != nullptr) {
         if (singleNeg_ == nullptr) {
@@ -292,11 +321,13 @@ void Compiler::translate() {
             operatorStack_.push_back(StackEntry{row});
             if (tracing_) {
                 operatorSpans_.push_back(trace_.spans[i]);
+                operatorTokens_.push_back(i);
             }
         } else if (t.isChar('(')) {
             operatorStack_.push_back(StackEntry{nullptr});
             if (tracing_) {
                 operatorSpans_.push_back(trace_.spans[i]);
+                operatorTokens_.push_back(i);
             }
         } else if (t.isChar(')')) {
             while (!operatorStack_.empty() && operatorStack_.back().row != nullptr) {
@@ -309,6 +340,7 @@ void Compiler::translate() {
                     // A bracketed operand is shown with its brackets.
                     const Span open = operatorSpans_.back();
                     operatorSpans_.pop_back();
+                    operatorTokens_.pop_back();
                     if (!operandSpans_.empty() && operandSpans_.back().begin >= open.begin) {
                         operandSpans_.back().token = false;
                         operandSpans_.back().begin = open.begin;
@@ -324,6 +356,7 @@ void Compiler::translate() {
             operandStack_.push_back(std::move(t));
             if (tracing_) {
                 operandSpans_.push_back(trace_.spans[i]);
+                operandTokens_.push_back({i});
             }
         }
     }
@@ -338,6 +371,7 @@ void Compiler::endExpression() {
             operatorStack_.pop_back();
             if (tracing_) {
                 operatorSpans_.pop_back();
+                operatorTokens_.pop_back();
             }
         } else {
             popOperator();
@@ -355,9 +389,12 @@ void Compiler::popOperator() {
     const OperatorEntry* row = operatorStack_.back().row;
     operatorStack_.pop_back();
     Span span;
+    std::vector<std::size_t> tokens;
     if (tracing_) {
         span = operatorSpans_.back();
         operatorSpans_.pop_back();
+        tokens.push_back(operatorTokens_.back());
+        operatorTokens_.pop_back();
     }
     Instruction& ins = instructions_.emplace_back();
     int flags = 0;
@@ -372,11 +409,20 @@ void Compiler::popOperator() {
         span.begin = std::min(span.begin, part.begin);
         span.end = std::max(span.end, part.end);
     };
+    // The larger list takes the smaller, so a long chain gathers its tokens in linear time.
+    const auto gather = [this, &tokens] {
+        std::vector<std::size_t> part = popOperandTokens();
+        if (part.size() > tokens.size()) {
+            part.swap(tokens);
+        }
+        tokens.insert(tokens.end(), part.begin(), part.end());
+    };
     if ((flags & kFlagUnary) == 0 && !operandStack_.empty()) {
         ins.right = std::move(operandStack_.back());
         operandStack_.pop_back();
         if (tracing_) {
             widen(popOperandSpan());
+            gather();
         }
     }
     if (!operandStack_.empty()) {
@@ -384,12 +430,14 @@ void Compiler::popOperator() {
         operandStack_.pop_back();
         if (tracing_) {
             widen(popOperandSpan());
+            gather();
         }
     }
     writeTempName(ins.result);
     operandStack_.push_back(ins.result);
     if (tracing_) {
         operandSpans_.push_back(span);
+        operandTokens_.push_back(std::move(tokens));
     }
     // Stacked rows are the first of their names, so the negation row is singleNeg_ once known.
     if (row != nullptr &&
@@ -403,8 +451,14 @@ void Compiler::flushOperand() {
     ins.left = std::move(operandStack_.back());
     operandStack_.pop_back();
     if (tracing_) {
-        flushed_.push_back({popOperandSpan(), expression_});
+        flushed_.push_back({popOperandSpan(), expression_, popOperandTokens()});
     }
+}
+
+std::vector<std::size_t> Compiler::popOperandTokens() {
+    std::vector<std::size_t> tokens = std::move(operandTokens_.back());
+    operandTokens_.pop_back();
+    return tokens;
 }
 
 Span Compiler::popOperandSpan() {
@@ -546,8 +600,15 @@ std::string droppedHint(std::string_view line, Span span) {
         const std::size_t digits = text[1] == '+' ? 2 : 1;
         // 10^-3 would read its minus as a second operator.
         const std::string power(text.substr(digits));
-        return "exponent notation is not read; write " + std::string(number) + "*10^" +
-               (power[0] == '-' ? "(" + power + ")" : power);
+        // The e is a name, and the digits after it an operand of their own or of the sign.
+        const std::string reading =
+            digits == 1 && isDigit(text[1])
+                ? std::string(1, text[0]) + " and " + std::string(text.substr(1)) +
+                      " are read as two operands"
+                : std::string(text) + " is read as " + text[0] +
+                      (text[1] == '-' ? " minus " : " plus ") + std::string(text.substr(2));
+        return "exponent notation is not read: " + reading + "; write " + std::string(number) +
+               "*10^" + (power[0] == '-' ? "(" + power + ")" : power);
     }
     if (number == "0" && text.size() > 1 && (text[0] == 'x' || text[0] == 'X') &&
         isHexDigits(text.substr(1))) {
@@ -579,11 +640,17 @@ std::string droppedHint(std::string_view line, Span span) {
 // Those that stand side by side in the line are reported as one text.
 void Compiler::noteDropped(std::string_view line) const {
     noteDroppedCharacters(line, trace_.dropped);
+    for (const auto& [begin, quote] : trace_.runOn) {
+        addNote(NoteKind::remarks, "the string at column " + std::to_string(columnOf(line, begin)) +
+                                       " runs to the end of the line: the quote at column " +
+                                       std::to_string(columnOf(line, quote)) +
+                                       " follows a backslash, which makes it part of the string");
+    }
     if (flushed_.size() < 2) {
         return;
     }
     const int last = flushed_.back().expression;
-    std::vector<Span> beside;
+    std::vector<std::size_t> beside;
     for (std::size_t k = 0; k + 1 < flushed_.size(); ++k) {
         const Flushed& f = flushed_[k];
         const bool endsExpression = flushed_[k + 1].expression != f.expression;
@@ -593,26 +660,133 @@ void Compiler::noteDropped(std::string_view line) const {
             addNote(NoteKind::droppedOperands, quotedPiece(text) + " before \";\"",
                     "only the last expression of a line gives its value");
         } else {
-            beside.push_back(f.span);
+            beside.push_back(k);
         }
     }
-    std::sort(beside.begin(), beside.end(), [](Span a, Span b) { return a.begin < b.begin; });
-    std::vector<Span> merged;
-    for (Span span : beside) {
-        // "0x1F" is read as 0, x, 1 and F: single tokens side by side are one text again.
-        if (!merged.empty() && merged.back().token && span.token &&
-            merged.back().end == span.begin) {
-            merged.back().end = span.end;
-        } else {
-            merged.push_back(span);
+    notePieces(line, beside);
+}
+
+// What the dropped operands of the last expression were made of, in the pieces the line shows
+// them: a piece runs over the tokens of one operand and the brackets among them, and stops at a
+// token of another, the kept value's above all. Single tokens side by side ("0x1F" is read as
+// 0, x, 1 and F) are one piece again. Pieces of one operand are one item.
+void Compiler::notePieces(std::string_view line, const std::vector<std::size_t>& dropped) const {
+    const std::vector<Span>& spans = trace_.spans;
+    const std::size_t n = std::min(tokens_.size(), spans.size());
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // Operators and operands are moved out of the list by now; brackets stay.
+    const auto isBracket = [this](std::size_t k) {
+        return tokens_[k].isChar('(') || tokens_[k].isChar(')');
+    };
+    std::vector<std::size_t> owner(n, kNone);
+    for (std::size_t d = 0; d < dropped.size(); ++d) {
+        for (std::size_t k : flushed_[dropped[d]].tokens) {
+            if (k < n && !isBracket(k)) {
+                owner[k] = d;
+            }
         }
     }
-    for (Span span : merged) {
-        const std::string_view text = trimmed(line.substr(span.begin, span.end - span.begin));
-        if (text.empty()) {
+    std::vector<std::size_t> match(n, kNone);
+    std::vector<std::size_t> open;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (tokens_[k].isChar('(')) {
+            open.push_back(k);
+        } else if (tokens_[k].isChar(')') && !open.empty()) {
+            match[k] = open.back();
+            match[open.back()] = k;
+            open.pop_back();
+        }
+    }
+    struct Piece {
+        std::size_t first;
+        std::size_t last;
+        std::size_t item;
+        // Only single tokens side by side, so far.
+        bool tokens;
+    };
+    std::vector<Piece> pieces;
+    std::vector<std::size_t> itemOf(dropped.size());
+    for (std::size_t d = 0; d < dropped.size(); ++d) {
+        itemOf[d] = d;
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        pollEvery256(k);
+        if (owner[k] == kNone || (!pieces.empty() && pieces.back().last >= k)) {
             continue;
         }
-        addNote(NoteKind::droppedOperands, quotedPiece(text), droppedHint(line, span));
+        const std::size_t d = owner[k];
+        std::size_t first = k;
+        while (first > 0 && isBracket(first - 1)) {
+            --first;
+        }
+        std::size_t last = k;
+        while (last + 1 < n && (isBracket(last + 1) || owner[last + 1] == d)) {
+            ++last;
+        }
+        // Brackets at either end belong to the piece only with their partners.
+        const auto paired = [&](std::size_t b) {
+            return match[b] != kNone && match[b] >= first && match[b] <= last;
+        };
+        for (;;) {
+            if (first < last && isBracket(first) && !paired(first)) {
+                ++first;
+            } else if (first < last && isBracket(last) && !paired(last)) {
+                --last;
+            } else {
+                break;
+            }
+        }
+        if (!pieces.empty()) {
+            const Piece& previous = pieces.back();
+            if (previous.tokens && first == last &&
+                spans[previous.last].end == spans[first].begin) {
+                // One text again: the two operands are one item from here on.
+                const std::size_t from = itemOf[d];
+                const std::size_t to = previous.item;
+                for (std::size_t& item : itemOf) {
+                    if (item == from) {
+                        item = to;
+                    }
+                }
+                for (Piece& piece : pieces) {
+                    if (piece.item == from) {
+                        piece.item = to;
+                    }
+                }
+                pieces.back().last = last;
+                continue;
+            }
+        }
+        pieces.push_back({first, last, itemOf[d], first == last});
+    }
+    std::vector<bool> done(pieces.size(), false);
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        if (done[p]) {
+            continue;
+        }
+        std::vector<std::string> quoted;
+        Span lastSpan;
+        for (std::size_t q = p; q < pieces.size(); ++q) {
+            if (done[q] || pieces[q].item != pieces[p].item) {
+                continue;
+            }
+            done[q] = true;
+            const Span span{spans[pieces[q].first].begin, spans[pieces[q].last].end,
+                            pieces[q].tokens};
+            const std::string_view text = trimmed(line.substr(span.begin, span.end - span.begin));
+            if (!text.empty()) {
+                quoted.push_back(quotedPiece(text));
+                lastSpan = span;
+            }
+        }
+        if (quoted.empty()) {
+            continue;
+        }
+        std::string item = quoted.front();
+        for (std::size_t q = 1; q < quoted.size(); ++q) {
+            item += (q + 1 == quoted.size() ? " and " : ", ") + quoted[q];
+        }
+        addNote(NoteKind::droppedOperands, item, droppedHint(line, lastSpan));
     }
 }
 

@@ -50,6 +50,9 @@ struct Span {
 struct TokenTrace {
     std::vector<Span> spans;
     std::vector<std::size_t> dropped;
+    // Strings that ran to the end of the line past a quote a backslash escaped: where each
+    // starts, and that quote.
+    std::vector<std::pair<std::size_t, std::size_t>> runOn;
 };
 
 // Shunting-yard translation of one line's tokens into instructions. One instance for the
@@ -93,6 +96,8 @@ private:
     struct Flushed {
         Span span;
         int expression = 0;
+        // The tokens it was made of, operators and operands, in no order.
+        std::vector<std::size_t> tokens;
     };
 
     Compiler();
@@ -101,13 +106,17 @@ private:
     void flushOperand();
     void endExpression();
     Span popOperandSpan();
+    std::vector<std::size_t> popOperandTokens();
     void noteDropped(std::string_view line) const;
+    void notePieces(std::string_view line, const std::vector<std::size_t>& dropped) const;
     void noteHints(std::string_view line) const;
     std::optional<std::pair<std::size_t, std::size_t>> operandEndingAt(std::size_t at) const;
     std::optional<std::pair<std::size_t, std::size_t>> operandStartingAt(std::size_t at) const;
     void readDefinePatterns();
     bool isPatternName(const Text& token) const;
     std::size_t writePattern(std::size_t at, bool withParameters);
+    void insertTokens(std::size_t place, std::vector<Text> inserted, std::size_t from);
+    void readBareLast();
 
     std::vector<Text> tokens_;
     std::deque<OperatorEntry> operators_;
@@ -128,6 +137,8 @@ private:
     TokenTrace trace_;
     std::vector<Span> operatorSpans_;
     std::vector<Span> operandSpans_;
+    std::vector<std::size_t> operatorTokens_;
+    std::vector<std::vector<std::size_t>> operandTokens_;
     std::vector<Flushed> flushed_;
     int expression_ = 0;
 };

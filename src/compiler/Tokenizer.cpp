@@ -84,11 +84,18 @@ void tokenize(const char* line, std::vector<Text>& tokens, TokenTrace* trace) {
         // Quoted string, up to the first quote not escaped by a backslash.
         if (line[i] == '"') {
             std::size_t end = i + 1;
+            std::size_t escaped = length;
             while (end < length && !(line[end] == '"' && line[end - 1] != '\\')) {
+                if (line[end] == '"' && escaped == length) {
+                    escaped = end;
+                }
                 ++end;
             }
             if (end >= length) {
                 end = length - 1;
+                if (trace != nullptr && escaped < length) {
+                    trace->runOn.emplace_back(i, escaped);
+                }
             }
             Text& token = tokens.emplace_back();
             token.assignRange(line, i, end - i + 1);

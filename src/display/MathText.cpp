@@ -10,8 +10,11 @@
 #include "values/String.h"
 #include "values/Var.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -71,6 +74,27 @@ constexpr std::array<LatexName, 10> kLatexOperators{{
     {"=", " = "},
 }};
 
+bool isControl(char ch) {
+    const auto byte = static_cast<unsigned char>(ch);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+// \n and \t read back as they were; the other control bytes have no escape that does, and are
+// shown by their number.
+std::string controlEscape(char ch) {
+    switch (ch) {
+    case '\n':
+        return "\\n";
+    case '\t':
+        return "\\t";
+    default: {
+        static constexpr char kHex[] = "0123456789abcdef";
+        const auto byte = static_cast<unsigned char>(ch);
+        return std::string("\\x") + kHex[byte >> 4] + kHex[byte & 15];
+    }
+    }
+}
+
 constexpr std::array<std::string_view, 16> kGreek{
     "alpha",  "beta", "gamma", "delta", "epsilon", "zeta",  "eta",   "theta",
     "lambda", "mu",   "nu",    "xi",    "pi",      "sigma", "omega", "phi",
@@ -99,10 +123,15 @@ public:
     std::string top(Var* var) {
         Value* value = var->value.get();
         if (auto* str = dynCast<String>(value)) {
+            const std::string& text = str->text.str();
             if (exact_) {
-                return quoted(str->text.str());
+                return quoted(text);
             }
-            return latex_ ? "\\text{" + latexEscaped(str->text.str()) + "}" : str->text.str();
+            if (latex_) {
+                return "\\text{" + latexEscaped(text) + "}";
+            }
+            // A string is its text alone, unless the text would run over lines or hide bytes.
+            return std::any_of(text.begin(), text.end(), isControl) ? quoted(text) : text;
         }
         return of(value).text;
     }
@@ -218,11 +247,14 @@ private:
     // never touch a whole number of a formula: an exponent, a base or a coefficient is part of
     // what the formula is.
     Piece number(double x) const {
-        const bool full = formulas_ > 0 && (!chosen_ || isExactWhole(x));
+        const bool full = (formulas_ > 0 || exact_) && (!chosen_ || isExactWhole(x));
         return numberWith(x, full ? 0 : digits_);
     }
 
     Piece numberWith(double x, int digits) const {
+        if (exact_) {
+            return exactNumber(x);
+        }
         if (std::isnan(x)) {
             return {latex_ ? "\\mathrm{NaN}" : "nan"};
         }
@@ -248,6 +280,50 @@ private:
                 precedence::product, form.negative, form.negative};
     }
 
+    // A number that reads back as the same double and the same kind: a whole or decimal
+    // literal where the language's reading of it gives that double; otherwise, in an "eval"
+    // that the reading replaces by its value, the negative literal, a whole number times a
+    // power of two (which the arithmetic computes exactly), or the logarithm that gives an
+    // infinity or NaN.
+    Piece exactNumber(double x) const {
+        const bool negative = std::signbit(x);
+        std::string text;
+        if (std::isnan(x)) {
+            text = "ln(-1)";
+        } else if (std::isinf(x)) {
+            text = negative ? "ln(0)" : "-ln(0)";
+        } else {
+            const double magnitude = std::fabs(x);
+            const DecimalForm form = decimalForm(magnitude, 0);
+            if (isPlainDecimal(form)) {
+                text = plainDecimal(form);
+            }
+            if (text.empty() || parseReal(text.c_str()) != magnitude) {
+                text = binaryText(magnitude);
+            }
+            if (!negative && isNumberText(text.c_str())) {
+                return {text};
+            }
+            text = (negative ? "-" : "") + text;
+        }
+        return {"eval(" + text + ")"};
+    }
+
+    // m*2^k for a finite magnitude, m a whole number of at most 53 bits.
+    static std::string binaryText(double magnitude) {
+        int exponent = 0;
+        const double fraction = std::frexp(magnitude, &exponent);
+        auto whole = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+        int power = exponent - 53;
+        while (whole != 0 && whole % 2 == 0 && power < 0) {
+            whole /= 2;
+            ++power;
+        }
+        const std::string shown =
+            power < 0 ? "(" + std::to_string(power) + ")" : std::to_string(power);
+        return std::to_string(whole) + "*2^" + shown;
+    }
+
     std::string quoted(const std::string& text) const {
         if (latex_) {
             return "\\text{``" + latexEscaped(text) + "''}";
@@ -261,14 +337,8 @@ private:
             case '"':
                 out += "\\\"";
                 break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
             default:
-                out += ch;
+                out += isControl(ch) ? controlEscape(ch) : std::string(1, ch);
                 break;
             }
         }
@@ -299,7 +369,11 @@ private:
                 out += "\\~{}";
                 break;
             default:
-                out += ch;
+                if (isControl(ch)) {
+                    out += "\\textbackslash{}" + controlEscape(ch).substr(1);
+                } else {
+                    out += ch;
+                }
                 break;
             }
         }

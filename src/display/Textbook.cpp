@@ -102,9 +102,7 @@ Drawn drawnAs(Exp* node) {
 // The node whose picture stands for the operand, looking through plain reference nodes; none
 // for a name, which is drawn as it is, and for any other value.
 Exp* drawnNode(Var* operand) {
-    // A reference node can lead back to itself through a named Var (x = x); no chain without a
-    // cycle is longer than the table.
-    std::size_t steps = VarTable::instance().size() + 1;
+    std::size_t steps = 0;
     Var* v = operand;
     while (v != nullptr && !v->isNamed() && std::string_view(v->name.str()) != "about") {
         auto* node = dynCast<Exp>(v->value.get());
@@ -114,7 +112,9 @@ Exp* drawnNode(Var* operand) {
         if (node->function != nullptr) {
             return node;
         }
-        if (steps-- == 0) {
+        // A reference node can lead back to itself through a named Var (x = x); no chain
+        // without a cycle is longer than the table.
+        if (++steps > VarTable::instance().size()) {
             return nullptr;
         }
         v = node->argument;
@@ -166,9 +166,7 @@ int layoutOperand(const Exp* parent, Var* operand, Canvas& canvas, Role role, bo
     return baseline;
 }
 
-// The parts side by side, each on the common baseline, with the separator between two of them
-// written on it: `before` blanks, the name, `after` blanks. Returns the baseline. The first
-// part's cells are taken over.
+// What stands between two parts of a row: `before` blanks, the name, `after` blanks.
 struct Separator {
     std::string_view name;
     int before;
@@ -176,6 +174,8 @@ struct Separator {
     long long width() const { return static_cast<long long>(name.size()) + before + after; }
 };
 
+// The parts side by side, each on the common baseline, with the separator between two of them
+// written on it. Returns the baseline. The first part's cells are taken over.
 int placeRow(Canvas& target, Canvas* parts, const int* baselines, std::size_t count,
              Separator separator) {
     int above = 0;

@@ -17,6 +17,7 @@
 #include "shell/LineReader.h"
 #include "shell/PlotWindow.h"
 #include "shell/SeedFile.h"
+#include "shell/SessionFile.h"
 #include "shell/Signals.h"
 #include "shell/StartUpFile.h"
 #include "text/NumberText.h"
@@ -209,14 +210,6 @@ private:
 // rest in a count.
 constexpr std::size_t kListedItems = 8;
 
-void listAtMost(std::vector<std::string>& items) {
-    if (items.size() > kListedItems) {
-        const std::size_t more = items.size() - kListedItems;
-        items.resize(kListedItems);
-        items.push_back("and " + std::to_string(more) + " more");
-    }
-}
-
 std::string joined(const std::vector<std::string>& items, std::string_view separator) {
     std::string text;
     for (const std::string& item : items) {
@@ -229,21 +222,38 @@ std::string joined(const std::vector<std::string>& items, std::string_view separ
 }
 
 // One line for each kind of thing the line dropped, in the order it was read, compiled and run.
-std::vector<std::string> warningLines(bool cut, const std::vector<Note>& notes) {
+std::vector<std::string> warningLines(bool cut, const std::string& ended,
+                                      const std::vector<Note>& notes) {
     std::vector<std::string> lines;
     if (cut) {
         lines.push_back("line longer than " + std::to_string(kLineLimit) +
                         " characters: split after character " + std::to_string(kLineLimit) +
                         ", the rest read as the next line");
     }
-    // Items side by side that share a hint show it once, after the last of them.
-    const auto items = [&notes](NoteKind kind) {
+    if (!ended.empty()) {
+        lines.push_back(ended);
+    }
+    for (const Note& note : notes) {
+        if (note.kind == NoteKind::remarks) {
+            lines.push_back(note.item);
+        }
+    }
+    // Items side by side that share a hint show it once, after the last of them. The count
+    // is of items, whichever of them share a hint.
+    const auto items = [&notes](NoteKind kind, std::size_t* count = nullptr) {
         std::vector<std::string> found;
         const Note* previous = nullptr;
+        std::size_t listed = 0;
+        std::size_t more = 0;
         for (const Note& note : notes) {
             if (note.kind != kind) {
                 continue;
             }
+            if (listed == kListedItems) {
+                ++more;
+                continue;
+            }
+            ++listed;
             if (previous != nullptr && previous->hint == note.hint && !note.hint.empty()) {
                 found.back().erase(found.back().size() - note.hint.size() - 3);
                 found.back() += ", " + note.item + " (" + note.hint + ")";
@@ -252,23 +262,30 @@ std::vector<std::string> warningLines(bool cut, const std::vector<Note>& notes) 
             }
             previous = &note;
         }
+        if (more > 0) {
+            found.push_back("and " + std::to_string(more) + " more");
+        }
+        if (count != nullptr) {
+            *count = listed + more;
+        }
         return found;
     };
-    std::vector<std::string> characters = items(NoteKind::droppedCharacters);
-    if (!characters.empty()) {
-        const std::size_t count = characters.size();
-        listAtMost(characters);
+    std::size_t count = 0;
+    if (const std::vector<std::string> characters = items(NoteKind::droppedCharacters, &count);
+        !characters.empty()) {
         lines.push_back(std::string(count == 1 ? "dropped character " : "dropped characters ") +
                         joined(characters, ", "));
     }
-    std::vector<std::string> operands = items(NoteKind::droppedOperands);
-    if (!operands.empty()) {
-        listAtMost(operands);
+    if (const std::vector<std::string> operands = items(NoteKind::droppedOperands);
+        !operands.empty()) {
         lines.push_back("dropped " + joined(operands, "; "));
     }
     if (const std::vector<std::string> words = items(NoteKind::skippedWords); !words.empty()) {
         lines.push_back("setmode skips " + joined(words, ", ") +
                         ": not a mode word or setting name");
+    }
+    for (const std::string& setting : items(NoteKind::unusableSettings)) {
+        lines.push_back("setmode takes " + setting);
     }
     if (!items(NoteKind::readsAns).empty()) {
         lines.push_back("ans is never set; the previous answer is last");
@@ -276,9 +293,27 @@ std::vector<std::string> warningLines(bool cut, const std::vector<Note>& notes) 
     return lines;
 }
 
+// A NUL ends the line as typed text; the warning that says so, or nothing.
+std::string endAtNul(std::string& line) {
+    const std::size_t nul = line.find('\0');
+    if (nul == std::string::npos) {
+        return {};
+    }
+    // Columns count characters: the continuation bytes of UTF-8 add none.
+    const auto column =
+        1 + std::count_if(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(nul),
+                          [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; });
+    const std::size_t rest = line.size() - nul - 1;
+    line.resize(nul);
+    return "byte 0x00 at column " + std::to_string(column) + " ends the line: " +
+           (rest == 1 ? std::string("the byte after it is dropped")
+                      : "the " + std::to_string(rest) + " bytes after it are dropped");
+}
+
 // The warnings, then the hints, each after the place of the line.
-void printWarnings(const std::string& place, bool cut, const std::vector<Note>& notes) {
-    for (const std::string& warning : warningLines(cut, notes)) {
+void printWarnings(const std::string& place, bool cut, const std::string& ended,
+                   const std::vector<Note>& notes) {
+    for (const std::string& warning : warningLines(cut, ended, notes)) {
         flushOutput();
         std::fputs((place + "warning: " + warning + "\n").c_str(), stderr);
     }
@@ -316,7 +351,7 @@ void runStartUpFile(const RunOptions& options) {
         LineReader reader(stream);
         std::string line;
         while (reader.readLine("", line)) {
-            line.resize(std::char_traits<char>::length(line.c_str()));
+            const std::string ended = endAtNul(line);
             if (startsWith(line.c_str(), "exit")) {
                 break;
             }
@@ -329,8 +364,8 @@ void runStartUpFile(const RunOptions& options) {
             noteLineRunning(false);
             const std::string place =
                 "velmora: " + file->path + ":" + std::to_string(reader.lineNumber()) + ": ";
-            if (options.warnings && (cut || !outcome.notes.empty())) {
-                printWarnings(place, cut, outcome.notes);
+            if (options.warnings && (cut || !ended.empty() || !outcome.notes.empty())) {
+                printWarnings(place, cut, ended, outcome.notes);
             }
             if (outcome.failed) {
                 flushOutput();
@@ -384,6 +419,7 @@ void registerAll() {
     registerRewriting();
     selectMode("radians");
     registerRenderers();
+    registerSessionFiles();
 }
 
 void startUp() {
@@ -477,8 +513,7 @@ int runDialogue(const RunOptions& options) {
         if (!input.readLine(prompt, line)) {
             break;
         }
-        // A NUL ends the line as typed text.
-        line.resize(std::char_traits<char>::length(line.c_str()));
+        const std::string ended = endAtNul(line);
         if (startsWith(line.c_str(), "exit")) {
             break;
         }
@@ -502,11 +537,11 @@ int runDialogue(const RunOptions& options) {
         const LineOutcome outcome = runLine(line.c_str(), output);
         noteLineRunning(false);
         // Most lines drop nothing: nothing to gather for them.
-        if (options.warnings && (cut || !outcome.notes.empty())) {
+        if (options.warnings && (cut || !ended.empty() || !outcome.notes.empty())) {
             // Standard input alone needs no place: the warning follows its line.
             printWarnings(options.sources.empty() ? std::string("velmora: ")
                                                   : "velmora: " + input.place() + ": ",
-                          cut, outcome.notes);
+                          cut, ended, outcome.notes);
         }
         if (outcome.failed) {
             failed = true;

@@ -51,8 +51,9 @@ TEST(FunctionRegistryTest, EntriesInFixedOrder) {
         // Only "," has no handler.
         EXPECT_EQ(entries[i]->handler == nullptr, i == 0);
     }
-    // Beyond the fixed order: "plot", the algebra's commands, then the rewriting entries last.
-    const char* rewriting[] = {"group", "simp", "der", "DER"};
+    // Beyond the fixed order: "plot", the algebra's commands, then the rewriting entries and
+    // the session's files last.
+    const char* rewriting[] = {"group", "simp", "der", "DER", "save", "load"};
     ASSERT_GE(entries.size(), kCount + 1 + std::size(rewriting));
     EXPECT_EQ(entries[kCount]->name.str(), "plot");
     const std::size_t firstRewriting = entries.size() - std::size(rewriting);

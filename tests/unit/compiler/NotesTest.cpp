@@ -70,9 +70,26 @@ TEST(NotesTest, CompileNotesWhatItDropsAndCompilesAlike) {
          {},
          {"\"3\" (no operator joins it to what stands before it)",
           "\"4\" (no operator joins it to what stands before it)"}},
-        {"1e3", {}, {"\"e3\" (exponent notation is not read; write 1*10^3)"}},
-        {"2.5e-4", {}, {"\"e-4\" (exponent notation is not read; write 2.5*10^(-4))"}},
-        {"1E+3", {}, {"\"E+3\" (exponent notation is not read; write 1*10^3)"}},
+        {"1e3",
+         {},
+         {"\"e3\" (exponent notation is not read: e and 3 are read as two operands; write "
+          "1*10^3)"}},
+        {"2.5e-4",
+         {},
+         {"\"e-4\" (exponent notation is not read: e-4 is read as e minus 4; write 2.5*10^(-4))"}},
+        {"1E+3",
+         {},
+         {"\"E+3\" (exponent notation is not read: E+3 is read as E plus 3; write 1*10^3)"}},
+        // Only what was dropped is quoted, not the kept value standing among it.
+        {"sin x y", {}, {"\"sin\" and \"y\" (no operator joins it to what stands before it)"}},
+        {"sin(1e3)",
+         {},
+         {"\"sin\" and \"e3\" (exponent notation is not read: e and 3 are read as two operands; "
+          "write 1*10^3)"}},
+        {"x(1)(2)",
+         {},
+         {"\"(1)\" (a variable is not a function)",
+          "\"(2)\" (no operator joins it to what stands before it)"}},
         {"0xff", {}, {"\"xff\" (hexadecimal notation is not read; write frombase(16, \"ff\"))"}},
         {"0x1F", {}, {"\"x1F\" (hexadecimal notation is not read; write frombase(16, \"1F\"))"}},
         {"f(3)", {}, {"\"(3)\" (a variable is not a function)"}},
@@ -134,7 +151,10 @@ TEST(NotesTest, HintsSayWhatToType) {
         {"PI", {"\"PI\" is a variable of its own; did you mean pi?"}, {}},
         {"Sin(2)", {}, {"\"(2)\" (did you mean sin?)"}},
         {"Pi = 3", {}, {}},
-        {"1e3", {}, {"\"e3\" (exponent notation is not read; write 1*10^3)"}},
+        {"1e3",
+         {},
+         {"\"e3\" (exponent notation is not read: e and 3 are read as two operands; write "
+          "1*10^3)"}},
         // Calls of functions other calculators have.
         {"fzero(x^2-1, x)", {}, {"\"(x^2-1, x)\" (no function fzero; for roots use nroots)"}},
         {"quad(x, x)", {}, {"\"(x, x)\" (no function quad; for a definite integral use nint)"}},
@@ -204,6 +224,57 @@ TEST(NotesTest, LinesNoteWhatSetmodeSkips) {
         EXPECT_EQ(words, row.words);
         EXPECT_EQ(outcome.notes.size(), row.notes);
     }
+}
+
+// A string whose closing quote a backslash escaped takes the rest of the line.
+TEST(NotesTest, StringsRunningToTheEndAreNoted) {
+    struct Row {
+        const char* line;
+        std::vector<std::string> remarks;
+    } rows[] = {
+        {"[\"x\\\\\", 2]",
+         {"the string at column 2 runs to the end of the line: the quote at column 6 follows a "
+          "backslash, which makes it part of the string"}},
+        {"\"a\\\"b\" + 1", {}},
+        {"\"a\\\"",
+         {"the string at column 1 runs to the end of the line: the quote at column 4 "
+          "follows a backslash, which makes it part of the string"}},
+        {"\"ab\"", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        resetSession();
+        NoteScope scope;
+        Compiler::instance().compile(row.line);
+        EXPECT_EQ(itemsOf(scope.notes(), NoteKind::remarks), row.remarks);
+    }
+}
+
+// Settings the scans cannot work with are taken, with a warning.
+TEST(NotesTest, LinesNoteUnusableSettings) {
+    struct Row {
+        const char* line;
+        std::vector<std::string> settings;
+    } rows[] = {
+        {"setmode(scanquality, 200, dx, 0.001, scandepth, 0)", {}},
+        {"setmode(scanquality, 1)", {}},
+        {"setmode(scanquality, 0)",
+         {"scanquality 0: the scans need a number of steps of 1 or more, and with fewer find "
+          "nothing"}},
+        {"setmode(scanquality, 0-2, dx, ln(0-1))",
+         {"scanquality -2: the scans need a number of steps of 1 or more, and with fewer find "
+          "nothing",
+          "dx nan: the numeric derivative needs a finite step other than 0, and gives nan for it"}},
+        {"setmode(dx, 0)",
+         {"dx 0: the numeric derivative needs a finite step other than 0, and gives nan for it"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        resetSession();
+        const LineOutcome outcome = runLine(row.line, LineOutput::terse);
+        EXPECT_EQ(itemsOf(outcome.notes, NoteKind::unusableSettings), row.settings);
+    }
+    resetSession();
 }
 
 } // namespace

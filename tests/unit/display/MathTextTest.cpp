@@ -58,6 +58,9 @@ TEST_F(MathTextTest, InfixTextOfValues) {
         // A string alone is its text; inside anything else it is quoted.
         {"tobase(16,255)", "FF"},
         {"(\"a\", 2)", "(\"a\", 2)"},
+        // A line break or a control byte is escaped, so that the text stays on one line.
+        {"tostring(\"a\\nb\")", "\"a\\nb\""},
+        {"[\"a\\tb\", \"c\x01\x7f\"]", "[\"a\\tb\", \"c\\x01\\x7f\"]"},
         {"[1,2]", "[1, 2]"},
         {"(1,2)", "(1, 2)"},
         {"tolist(1)", "tolist(1)"},
@@ -154,6 +157,7 @@ TEST_F(MathTextTest, LatexOfValues) {
         {"[1,2]", "\\begin{pmatrix}1 & 2\\end{pmatrix}"},
         {"(1,2)", "\\left(1, 2\\right)"},
         {"tobase(16,255)", "\\text{FF}"},
+        {"tostring(\"a\\nb\")", "\\text{a\\textbackslash{}nb}"},
         {"10^25", "1 \\cdot 10^{25}"},
         {"f=asec(x)+acsc(x)",
          "\\operatorname{arcsec}\\left(x\\right) + \\operatorname{arccsc}\\left(x\\right)"},
