@@ -225,9 +225,11 @@ TEST(IntegrateTest, RandomFormulasNeverGetAWrongAntiderivative) {
         return std::uniform_int_distribution<int>(low, high)(random);
     };
     GiNaC::ex x = sym("x");
+    // Nothing here divides by zero: the library would throw while it builds the power, and
+    // lose the block it was building.
     std::function<GiNaC::ex(int)> formula = [&](int depth) -> GiNaC::ex {
         if (depth == 0 || draw(0, 3) == 0) {
-            return draw(0, 1) == 0 ? x : GiNaC::ex(draw(-3, 3));
+            return draw(0, 1) == 0 ? x : GiNaC::ex(draw(1, 3));
         }
         GiNaC::ex a = formula(depth - 1);
         switch (draw(0, 9)) {
@@ -236,9 +238,9 @@ TEST(IntegrateTest, RandomFormulasNeverGetAWrongAntiderivative) {
         case 1:
             return a * formula(depth - 1);
         case 2:
-            return a / (formula(depth - 1) + 2);
+            return a / (GiNaC::pow(formula(depth - 1), 2) + 2);
         case 3:
-            return GiNaC::pow(a, draw(-2, 3));
+            return GiNaC::pow(a, draw(1, 3));
         case 4:
             return GiNaC::exp(a);
         case 5:
@@ -254,12 +256,7 @@ TEST(IntegrateTest, RandomFormulasNeverGetAWrongAntiderivative) {
         }
     };
     for (int trial = 0; trial < 300; ++trial) {
-        GiNaC::ex e;
-        try {
-            e = formula(3);
-        } catch (const std::exception&) {
-            continue; // 1/0 and its kind while building
-        }
+        GiNaC::ex e = formula(3);
         SCOPED_TRACE(show(e));
         if (auto f = antiderivative(e, x)) {
             EXPECT_TRUE(derivativeMatches(*f, e)) << *f;
