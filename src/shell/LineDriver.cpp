@@ -4,6 +4,7 @@
 #include "base/Memory.h"
 #include "builtins/Answers.h"
 #include "display/MathText.h"
+#include "display/PictureCheck.h"
 #include "rewrite/Derivative.h"
 #include "shell/Console.h"
 #include "shell/ErrorLog.h"
@@ -59,14 +60,18 @@ LineOutcome runNotedLine(const char* line, LineOutput output) {
             String* text = newHiddenString();
             text->text.assign(line);
             if (Exp* expression = text->asExp()) {
+                // Text reports what the pictures it stands for would report, where they would.
+                const bool written = output == LineOutput::terse || output == LineOutput::latex;
                 if (output == LineOutput::pictures) {
                     showVar(expression->owner);
+                } else if (written) {
+                    checkPictureOperands(expression->owner);
                 }
                 Value* result = expression->evaluate();
                 if (output == LineOutput::pictures) {
                     showVar(result->owner);
-                } else if (output == LineOutput::silent) {
-                } else if (!showPlotRows(result->owner)) {
+                } else if (written && !showPlotRows(result->owner)) {
+                    checkPictureOperands(result->owner);
                     showText(result->owner, output);
                 }
                 keepAnswer(result->owner);

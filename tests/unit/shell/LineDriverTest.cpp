@@ -76,5 +76,33 @@ TEST(LineDriverTest, TerseFailuresKeepNothingInTheLog) {
     EXPECT_FALSE(runLine("1+2", LineOutput::terse).failed);
 }
 
+// Text and pictures report a line alike: where the picture of the line or of its value cannot
+// take an operator's operands apart, text fails with the same report before writing anything.
+TEST(LineDriverTest, TextReportsWhatThePicturesReport) {
+    const char* lines[] = {
+        "x=",     "x==", "a.",       "2^",  "1/", "f=(x=)",  "log(2)",
+        "der(x)", "2*",  "[1, 2 <]", "x=2", "-x", "[1, -x]",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        resetSession();
+        std::fflush(stdout);
+        testing::internal::CaptureStdout();
+        const LineOutcome pictures = runLine(line, LineOutput::pictures);
+        testing::internal::GetCapturedStdout();
+        // The same hidden Vars, numbered from the same start.
+        resetSession();
+        testing::internal::CaptureStdout();
+        const LineOutcome text = runLine(line, LineOutput::terse);
+        const std::string written = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(text.failed, pictures.failed);
+        if (pictures.failed) {
+            EXPECT_EQ(text.report, pictures.report);
+            EXPECT_EQ(written, "");
+        }
+    }
+    resetSession();
+}
+
 } // namespace
 } // namespace velmora
