@@ -130,6 +130,7 @@ TEST(NotesTest, HintsSayWhatToType) {
         {"x**2", {"\"**\" is no operator; write x^2"}, {}},
         {"(a+b) ** sin(2)", {"\"**\" is no operator; write (a+b)^sin(2)"}, {}},
         {"x**", {"\"**\" is no operator; write ^ for a power"}, {}},
+        {"2**-x", {"\"**\" is no operator; write 2^(-x)"}, {}},
         {"x^2", {}, {}},
         // The operands are the user's own.
         {"2*-3", {"a minus after an operator is not a sign here; write 2*(0-3) or 2*(-3)"}, {}},
