@@ -248,14 +248,17 @@ void Compiler::noteHints(std::string_view line) const {
             i += negative ? 2 : 1;
             continue;
         }
-        // "[" is "(" after the vector row by now, and the minus after it stays binary.
-        if (t.isChar('-') && i > 1 && tokens_[i - 1].isChar('(') &&
-            tokens_[i - 2].equals(kMakeVec)) {
+        // "[" is "(" after the vector row by now; the minus after it, or after ";", stays binary.
+        const bool afterBracket =
+            i > 1 && tokens_[i - 1].isChar('(') && tokens_[i - 2].equals(kMakeVec);
+        if (t.isChar('-') && (afterBracket || (i > 0 && tokens_[i - 1].isChar(';')))) {
+            const std::string after = afterBracket ? "[" : ";";
             const std::string right = text(operandStartingAt(i + 1));
-            addNote(NoteKind::hints,
-                    right.empty() ? "a minus right after \"[\" is not a sign here"
-                                  : "a minus right after \"[\" is not a sign here; write (-" +
-                                        right + ") or (0-" + right + ") in its place");
+            std::string hint = "a minus right after \"" + after + "\" is not a sign here";
+            if (!right.empty()) {
+                hint += "; write (-" + right + ") or (0-" + right + ") in its place";
+            }
+            addNote(NoteKind::hints, hint);
             continue;
         }
         if (t.isChar('-') && i > 0) {
