@@ -42,10 +42,11 @@ const Words& words() {
             (std::isalpha(first) != 0 ? made.functions : made.operators).push_back(name);
         }
         made.operators.insert(made.operators.end(), {"=", "<<", ">>"});
-        made.names = {"x",       "y",       "a",           "f",         "g",    "ans",
-                      "pi",      "E",       "__H1",        "__H5",      "__h0", "__RULE",
-                      "degrees", "radians", "scanquality", "scandepth", "dx",   "km",
-                      "feet",    "hour",    "gb",          "inch",      "week"};
+        made.names = {"x",        "y",        "a",           "f",         "g",    "ans",
+                      "pi",       "E",        "__H1",        "__H5",      "__h0", "__RULE",
+                      "degrees",  "radians",  "scanquality", "scandepth", "dx",   "km",
+                      "feet",     "hour",     "gb",          "inch",      "week", "syntax",
+                      "extended", "standard", "groupdigits", "last"};
         made.numbers = {"0",       "1",        "2",     "3",          "-1",
                         "0.5",     "10",       "255",   "1000000",    "1e308",
                         "1e-308",  "0.000001", "32767", "2147483648", "99999999999999999999999",

@@ -5,6 +5,7 @@
 #include "builtins/Handlers.h"
 #include "builtins/Random.h"
 #include "builtins/Settings.h"
+#include "compiler/Compiler.h"
 #include "text/NumberText.h"
 #include "values/Arguments.h"
 #include "values/Container.h"
@@ -163,6 +164,17 @@ Var* setmodeHandler(Var* argument) {
     Real* result = newHiddenReal();
     result->number = 1;
     for (int i = 0; i < n; ++i) {
+        // syntax takes a word: extended or standard.
+        if (list->at(i)->name.equals("syntax")) {
+            ++i;
+            Var* choice = list->at(i);
+            if (choice->name.equals("extended") || choice->name.equals("standard")) {
+                extendedSyntax = choice->name.equals("extended");
+            } else {
+                noteSkippedWord(choice);
+            }
+            continue;
+        }
         double* setting = selectMode(list->at(i)->name.c_str());
         if (setting == nullptr) {
             noteSkippedWord(list->at(i));

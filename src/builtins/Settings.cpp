@@ -15,12 +15,14 @@ double angleFactor = 1;
 double scanQuality = kDefaultQuality;
 double scanDepth = kDefaultDepth;
 double stepSize = kDefaultStep;
+double groupDigits = 0;
 
 void resetSettings() {
     angleFactor = 1;
     scanQuality = kDefaultQuality;
     scanDepth = kDefaultDepth;
     stepSize = kDefaultStep;
+    groupDigits = 0;
 }
 
 double* selectMode(const char* word) {
@@ -48,8 +50,9 @@ const char* unusableBecause(const double* setting, double value) {
 }
 
 std::span<const char* const> modeWords() {
-    static constexpr const char* kWords[] = {"degrees", "radians", "scanquality", "scandepth",
-                                             "dx"};
+    static constexpr const char* kWords[] = {"degrees",   "radians",  "scanquality",
+                                             "scandepth", "dx",       "groupdigits",
+                                             "syntax",    "extended", "standard"};
     return kWords;
 }
 
@@ -62,6 +65,9 @@ double* numericSetting(const char* word) {
     }
     if (std::strcmp(word, "dx") == 0) {
         return &stepSize;
+    }
+    if (std::strcmp(word, "groupdigits") == 0) {
+        return &groupDigits;
     }
     return nullptr;
 }

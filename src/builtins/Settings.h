@@ -9,6 +9,8 @@ extern double angleFactor;
 extern double scanQuality;
 extern double scanDepth;
 extern double stepSize;
+// Whether pictures write long numbers in groups of three digits: 0 or 1.
+extern double groupDigits;
 
 // Radians and the default scan quality, depth and step, as at start-up.
 void resetSettings();

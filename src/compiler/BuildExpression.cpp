@@ -34,6 +34,11 @@ Var* makeLiteral(const Text& field) {
         r->number = parseReal(field.c_str());
         return r->owner;
     }
+    if (isScientificNumber(field.view())) {
+        Real* r = newHiddenReal();
+        r->number = parseScientific(field.view());
+        return r->owner;
+    }
     if (field[0] == '"') {
         String* s = newHiddenString();
         s->text = field;

@@ -225,6 +225,10 @@ void Compiler::writeTempName(Text& out) {
 // One pass: a "-" after "(" or "," (or first) negates, "]" closes as ")"; neither changes what
 // the other looks at. Open parentheses are closed at the end.
 void Compiler::normaliseTokens() {
+    if (extendedSyntax) {
+        readDefinitionSigns();
+        readExtendedSyntax();
+    }
     readDefinePatterns();
     readBareLast();
     const OperatorEntry* minus = findOperator("-");
@@ -261,7 +265,8 @@ void Compiler::normaliseTokens() {
             break;
         case '-':
             if (minus != nullptr &&
-                (i == 0 || tokens_[i - 1].isChar('(') || tokens_[i - 1].isChar(','))) {
+                (i == 0 || tokens_[i - 1].isChar('(') || tokens_[i - 1].isChar(',') ||
+                 (extendedSyntax && signMayFollow(tokens_[i - 1])))) {
                 t.assign(kSingleNeg);
             }
             break;
@@ -305,6 +310,108 @@ void Compiler::normaliseTokens() {
     }
 }
 
+// In the extended syntax a minus is a sign after "[" and after an operator that takes a left
+// operand, or after another sign.
+bool Compiler::signMayFollow(const Text& previous) const {
+    if (previous.isChar('[') || previous.equals(kSingleNeg)) {
+        return true;
+    }
+    const OperatorEntry* row = findOperator(previous.view());
+    return row != nullptr && (row->flags & kFlagPrefix) == 0;
+}
+
+// f(x, y) := body is define(f(x, y), body), up to the end of its expression; any other := is
+// an assignment.
+void Compiler::readDefinitionSigns() {
+    for (std::size_t k = 0; k < tokens_.size(); ++k) {
+        pollEvery256(k);
+        if (!tokens_[k].equals(":=")) {
+            continue;
+        }
+        std::size_t start = k;
+        while (start > 0 && !tokens_[start - 1].isChar(';')) {
+            --start;
+        }
+        // The pattern: a name, "(" at once, and the ")" that closes it just before ":=".
+        bool pattern = k >= start + 3 && isNameChar(tokens_[start][0]) &&
+                       tokens_[start + 1].isChar('(') && tokens_[k - 1].isChar(')');
+        for (std::size_t i = start + 1, depth = 0; pattern && i < k; ++i) {
+            depth += tokens_[i].isChar('(') ? 1 : 0;
+            depth -= tokens_[i].isChar(')') ? 1 : 0;
+            pattern = depth > 0 || i == k - 1;
+        }
+        if (!pattern) {
+            tokens_[k].assign("=");
+            continue;
+        }
+        std::size_t end = k + 1;
+        for (int depth = 0; end < tokens_.size() && !(depth == 0 && tokens_[end].isChar(';'));
+             ++end) {
+            depth += tokens_[end].isChar('(') ? 1 : 0;
+            depth -= tokens_[end].isChar(')') ? 1 : 0;
+        }
+        std::vector<Text> close;
+        close.emplace_back(")");
+        insertTokens(end, std::move(close), end - 1);
+        tokens_[k].assign(",");
+        std::vector<Text> open;
+        open.emplace_back("define");
+        open.emplace_back("(");
+        insertTokens(start, std::move(open), start);
+        k = end + 2;
+    }
+}
+
+// ** is ^, -- two minus signs, a number before % is divided by 100, a number before a name or "("
+// multiplies it, ans is last.
+void Compiler::readExtendedSyntax() {
+    const auto isNumber = [](const Text& t) {
+        return isNumberText(t.c_str()) || isScientificNumber(t.view());
+    };
+    std::vector<Text> out;
+    std::vector<Span> spans;
+    out.reserve(tokens_.size());
+    const auto put = [&](std::string_view text, std::size_t from) {
+        out.emplace_back(text);
+        if (tracing_) {
+            spans.push_back(trace_.spans[from]);
+        }
+    };
+    for (std::size_t i = 0; i < tokens_.size(); ++i) {
+        pollEvery256(i);
+        const Text& t = tokens_[i];
+        const Text* next = i + 1 < tokens_.size() ? &tokens_[i + 1] : nullptr;
+        if (t.isChar('*') && next != nullptr && next->isChar('*')) {
+            put("^", i);
+            ++i;
+        } else if (t.equals("--")) {
+            // Read as one operator otherwise: 2--3 is 2 - (-3).
+            put("-", i);
+            put("-", i);
+        } else if (t.equals("ans")) {
+            put("last", i);
+        } else if (isNumber(t) && next != nullptr && next->isChar('%')) {
+            put("(", i);
+            put(t.view(), i);
+            put("/", i + 1);
+            put("100", i + 1);
+            put(")", i + 1);
+            ++i;
+        } else if (isNumber(t) && next != nullptr &&
+                   (next->isChar('(') ||
+                    (isNameChar((*next)[0]) && !next->view().starts_with("__")))) {
+            put(t.view(), i);
+            put("*", i);
+        } else {
+            put(t.view(), i);
+        }
+    }
+    tokens_ = std::move(out);
+    if (tracing_) {
+        trace_.spans = std::move(spans);
+    }
+}
+
 // operand  := any token that is no operator, "(", ")" or ";"
 // operator := a row of the table; pops every stacked operator that binds at least as tightly,
 //             so all operators group from the left
@@ -313,7 +420,10 @@ void Compiler::translate() {
         pollEvery256(i);
         Text& t = tokens_[i];
         if (const OperatorEntry* row = findOperator(t.view())) {
-            while (!operatorStack_.empty() &&
+            // A sign in the extended syntax takes no left operand: it pops nothing, so that
+            // 2*-3 is 2 * (-3).
+            const bool sign = extendedSyntax && row == singleNeg_;
+            while (!sign && !operatorStack_.empty() &&
                    operatorStack_.back().precedence() >= row->precedence) {
                 pollEvery256(instructions_.size());
                 popOperator();

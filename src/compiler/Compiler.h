@@ -117,6 +117,9 @@ private:
     std::size_t writePattern(std::size_t at, bool withParameters);
     void insertTokens(std::size_t place, std::vector<Text> inserted, std::size_t from);
     void readBareLast();
+    void readExtendedSyntax();
+    void readDefinitionSigns();
+    bool signMayFollow(const Text& previous) const;
 
     std::vector<Text> tokens_;
     std::deque<OperatorEntry> operators_;
@@ -142,6 +145,17 @@ private:
     std::vector<Flushed> flushed_;
     int expression_ = 0;
 };
+
+// The habits of other calculators, which the language reads otherwise: numbers in scientific
+// notation, a minus after an operator as a sign, ** as ^, % after a number as /100, a number
+// before a name or a bracket as a product, f(x) := body as define, and ans as last. Set by
+// --syntax=extended and setmode(syntax, extended); off by default.
+inline bool extendedSyntax = false;
+
+// Whether the text is a number in scientific notation ("1e3", "2.5E-4"), as the tokenizer
+// reads it in the extended syntax; its value.
+bool isScientificNumber(std::string_view text);
+double parseScientific(std::string_view text);
 
 // 0 when the line passes; otherwise the input-check code 1 to 5.
 int checkInput(const char* line);

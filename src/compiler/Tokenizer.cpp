@@ -2,8 +2,12 @@
 #include "compiler/Compiler.h"
 #include "text/Text.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 namespace velmora {
 
@@ -67,6 +71,47 @@ int checkInput(const char* line) {
     return quotes % 2 == 1 ? 4 : 0;
 }
 
+bool isScientificNumber(std::string_view text) {
+    std::size_t i = 0;
+    bool digits = false;
+    while (i < text.size() && (isDigit(text[i]) || text[i] == '.')) {
+        digits = digits || isDigit(text[i]);
+        ++i;
+    }
+    if (!digits || i == text.size() || (text[i] != 'e' && text[i] != 'E')) {
+        return false;
+    }
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    if (i == text.size()) {
+        return false;
+    }
+    for (; i < text.size(); ++i) {
+        if (!isDigit(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Correctly rounded, whatever the locale; a "+" exponent sign is not read by from_chars.
+double parseScientific(std::string_view text) {
+    std::string plain(text);
+    if (const std::size_t plus = plain.find('+'); plus != std::string::npos) {
+        plain.erase(plus, 1);
+    }
+    double value = 0;
+    const auto result = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Past the largest double, or below the least.
+        const std::size_t mark = plain.find_first_of("eE");
+        return plain[mark + 1] == '-' ? 0.0 : HUGE_VAL;
+    }
+    return value;
+}
+
 void tokenize(const char* line, std::vector<Text>& tokens, TokenTrace* trace) {
     const std::size_t length = std::strlen(line);
     std::size_t i = 0;
@@ -116,6 +161,20 @@ void tokenize(const char* line, std::vector<Text>& tokens, TokenTrace* trace) {
                                           (end + 1 < length && isDigit(line[end + 1])))))) {
                 ++end;
             }
+            // The extended syntax reads an exponent: e or E, a sign, digits.
+            if (extendedSyntax && end > i && end < length &&
+                (line[end] == 'e' || line[end] == 'E')) {
+                std::size_t digits = end + 1;
+                if (digits < length && (line[digits] == '+' || line[digits] == '-')) {
+                    ++digits;
+                }
+                if (digits < length && isDigit(line[digits])) {
+                    while (digits < length && isDigit(line[digits])) {
+                        ++digits;
+                    }
+                    end = digits;
+                }
+            }
             if (end > i) {
                 tokens.emplace_back(std::string_view(line + i, end - i));
                 const std::size_t begin = i;
@@ -131,6 +190,15 @@ void tokenize(const char* line, std::vector<Text>& tokens, TokenTrace* trace) {
             tokens.emplace_back(std::string_view(line + i, end - i));
             const std::size_t begin = i;
             i = end;
+            traced(begin);
+        }
+        // The extended syntax reads % and :=, which the language drops.
+        if (extendedSyntax && i < length &&
+            (line[i] == '%' || (line[i] == ':' && i + 1 < length && line[i + 1] == '='))) {
+            const std::size_t width = line[i] == '%' ? 1 : 2;
+            tokens.emplace_back(std::string_view(line + i, width));
+            const std::size_t begin = i;
+            i += width;
             traced(begin);
         }
         if (i < length && isOperatorChar(line[i])) {

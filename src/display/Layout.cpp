@@ -2,6 +2,7 @@
 
 #include "base/Interrupt.h"
 #include "base/Version.h"
+#include "builtins/Settings.h"
 #include "compiler/FunctionRegistry.h"
 #include "display/Renderers.h"
 #include "text/NumberText.h"
@@ -94,6 +95,40 @@ void registerRenderers() {
     registry.setDefault(renderCall);
 }
 
+std::string groupedDigits(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 3);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (!isDigit(text[i])) {
+            out += text[i++];
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && isDigit(text[end])) {
+            ++end;
+        }
+        // Fraction digits and exponents stay as they are.
+        const char before = i > 0 ? text[i - 1] : ' ';
+        const char sign = i > 1 ? text[i - 2] : ' ';
+        const bool whole = before != '.' && before != 'e' && before != 'E' &&
+                           !((before == '+' || before == '-') && (sign == 'e' || sign == 'E'));
+        const std::size_t length = end - i;
+        for (std::size_t k = 0; k < length; ++k) {
+            if (whole && length >= 5 && k > 0 && (length - k) % 3 == 0) {
+                out += ' ';
+            }
+            out += text[i + k];
+        }
+        i = end;
+    }
+    return out;
+}
+
+std::string shownDigits(std::string_view text) {
+    return groupDigits != 0 ? groupedDigits(text) : std::string(text);
+}
+
 namespace {
 
 // Lists and vectors look the same: items side by side, centred on the tallest, separated by
@@ -141,7 +176,8 @@ void layoutSequence(Container* sequence, Canvas& canvas) {
 // A fraction is drawn as one, its sign in front on the line's row; any other exact number is
 // its text.
 void layoutExact(Exact* exact, Canvas& canvas) {
-    std::string_view text = exact->text.view();
+    const std::string shownText = shownDigits(exact->text.view());
+    std::string_view text = shownText;
     std::size_t slash = text.find('/');
     if (exact->complex || slash == std::string_view::npos) {
         canvas.setText(text);
@@ -175,7 +211,8 @@ void layoutValue(Value* value, Canvas& canvas) {
         // formula (exponents, bases, coefficients) are part of what it is.
         const double x = cast<Real>(value)->number;
         const bool rounded = significantDigits > 0 && !(formulaDepth > 0 && isExactWhole(x));
-        canvas.setText(rounded ? formatShown(x) : text->text.str());
+        const std::string shown = rounded ? formatShown(x) : text->text.str();
+        canvas.setText(groupDigits != 0 ? groupedDigits(shown) : shown);
         return;
     }
     case ValueKind::list:

@@ -109,4 +109,9 @@ constexpr int typeLabelRow(int height) {
     return centre(height, 1);
 }
 
+// Long runs of whole digits (five or more) in groups of three, as --group-digits shows
+// numbers; the text as it is unless that is chosen.
+std::string groupedDigits(std::string_view text);
+std::string shownDigits(std::string_view text);
+
 } // namespace velmora

@@ -483,7 +483,8 @@ int layoutDerivative(Exp* node, Canvas& target) {
 // An exact fraction is drawn as a quotient, its sign on the bar's row; any other exact number
 // as its text.
 int layoutExact(Exact* exact, Canvas& target) {
-    const std::string_view text = exact->text.view();
+    const std::string shownText = shownDigits(exact->text.view());
+    const std::string_view text = shownText;
     const std::size_t slash = text.find('/');
     if (exact->complex || slash == std::string_view::npos) {
         target.setText(text);

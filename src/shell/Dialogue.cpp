@@ -443,6 +443,7 @@ void resetSession() {
     VarTable::instance().restoreStartUp();
     forgetDefinitions();
     resetSettings();
+    extendedSyntax = false;
     fractionDigits = kDefaultFractionDigits;
     seedRandom(startRandomState);
     clearErrorLog();
@@ -496,6 +497,8 @@ int runDialogue(const RunOptions& options) {
     followConsoleWithPlots(options.terse, options.latex);
 
     significantDigits = options.digits;
+    extendedSyntax = options.extendedSyntax;
+    groupDigits = options.groupDigits ? 1 : 0;
     if (options.startUpFile) {
         runStartUpFile(options);
     }

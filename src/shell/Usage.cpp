@@ -17,6 +17,8 @@ enum LongOnly : int {
     latexOption,
     layoutOption,
     noInitOption,
+    syntaxOption,
+    groupDigitsOption,
 };
 
 const option kLongOptions[] = {
@@ -29,6 +31,8 @@ const option kLongOptions[] = {
     {"digits", required_argument, nullptr, digitsOption},
     {"latex", no_argument, nullptr, latexOption},
     {"no-init", no_argument, nullptr, noInitOption},
+    {"syntax", required_argument, nullptr, syntaxOption},
+    {"group-digits", no_argument, nullptr, groupDigitsOption},
     {"help", no_argument, nullptr, helpOption},
     {"version", no_argument, nullptr, versionOption},
     {nullptr, 0, nullptr, 0},
@@ -97,6 +101,9 @@ std::string usageText() {
            "                     read, operands side by side, a line cut at 299\n"
            "                     characters, words setmode does not know)\n"
            "      --no-init      do not read the start-up file\n"
+           "      --syntax=WHICH extended: also 1e3, 2*-3, x**2, 50%, 2x, f(x) := body and\n"
+           "                     ans as last; standard (the default): the language alone\n"
+           "      --group-digits long numbers in pictures in groups of three digits\n"
            "      --help         show this text and exit\n"
            "      --version      show the version and exit\n"
            "\n"
@@ -205,6 +212,17 @@ FlagOutcome handleFlags(std::span<const char* const> arguments) {
             break;
         case noInitOption:
             options.startUpFile = false;
+            break;
+        case syntaxOption: {
+            const std::string which = optarg;
+            if (which != "extended" && which != "standard") {
+                return usageError("unknown syntax '" + which + "' (expected extended or standard)");
+            }
+            options.extendedSyntax = which == "extended";
+            break;
+        }
+        case groupDigitsOption:
+            options.groupDigits = true;
             break;
         case helpOption:
             help = !version;

@@ -34,6 +34,10 @@ struct RunOptions {
     bool warnings = true;
     // Whether the start-up file is read before the first line.
     bool startUpFile = true;
+    // --syntax=extended: the habits of other calculators.
+    bool extendedSyntax = false;
+    // --group-digits: long numbers in pictures in groups of three digits.
+    bool groupDigits = false;
     std::optional<GlyphMode> glyphs;
     std::optional<PictureLayout> layout;
 };

@@ -1,6 +1,7 @@
 #include "compiler/Compiler.h"
 #include "shell/Dialogue.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -151,6 +152,75 @@ TEST(TokenizerTest, NormalisedTokens) {
     ASSERT_NE(neg, nullptr);
     EXPECT_EQ(neg->precedence, 15);
     EXPECT_EQ(neg->flags, 9);
+}
+
+// define's first argument is a pattern, and so are the calls of its name in the body; a bare
+// last is last(1). Both syntaxes read them so.
+TEST(TokenizerTest, PatternsAndLast) {
+    resetSession();
+    const struct {
+        const char* line;
+        const char* tokens;
+    } rows[] = {
+        {"define(f(x, y), x+f(y))",
+         "define ( __PATTERN__ ( \"f\" , x , y ) , x + __PATTERN__ ( \"f\" , y ) )"},
+        {"define(f)", "define ( __PATTERN__ ( \"f\" ) )"},
+        {"f(x)+define(g(t), f(t))", "f ( x ) + define ( __PATTERN__ ( \"g\" , t ) , f ( t ) )"},
+        // A builtin's name is no pattern: define reports it.
+        {"define(sin(x), x)", "define ( sin ( x ) , x )"},
+        {"2*last", "2 * last ( 1 )"},
+        {"last(2)", "last ( 2 )"},
+    };
+    Compiler& compiler = Compiler::instance();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        compiler.reset();
+        tokenize(row.line, compiler.tokens());
+        compiler.normaliseTokens();
+        EXPECT_EQ(joined(compiler.tokens()), row.tokens);
+    }
+}
+
+// The extended syntax, beside the same lines in the language alone.
+TEST(TokenizerTest, ExtendedSyntax) {
+    resetSession();
+    const struct {
+        const char* line;
+        const char* standard;
+        const char* extended;
+    } rows[] = {
+        {"1e3+2.5E-4", "1 e 3 + 2.5 E - 4", "1e3 + 2.5E-4"},
+        {"2*-3", "2 * - 3", "2 * __SINGLENEG__ 3"},
+        {"x=-1", "x = - 1", "x = __SINGLENEG__ 1"},
+        {"2--3", "2 -- 3", "2 - __SINGLENEG__ 3"},
+        {"x**2", "x * * 2", "x ^ 2"},
+        {"50%+x", "50 + x", "( 50 / 100 ) + x"},
+        {"2x+3(y)", "2 x + 3 ( y )", "2 * x + 3 * ( y )"},
+        {"ans+1", "ans + 1", "last ( 1 ) + 1"},
+        {"f(x) := x^2; 1", "f ( x ) = x ^ 2 ; 1",
+         "define ( __PATTERN__ ( \"f\" , x ) , x ^ 2 ) ; 1"},
+        {"y := 7", "y = 7", "y = 7"},
+    };
+    Compiler& compiler = Compiler::instance();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        for (const bool extended : {false, true}) {
+            extendedSyntax = extended;
+            compiler.reset();
+            tokenize(row.line, compiler.tokens());
+            compiler.normaliseTokens();
+            EXPECT_EQ(joined(compiler.tokens()), extended ? row.extended : row.standard);
+        }
+    }
+    extendedSyntax = false;
+    EXPECT_TRUE(isScientificNumber("1e3"));
+    EXPECT_TRUE(isScientificNumber(".5E+2"));
+    EXPECT_FALSE(isScientificNumber("1e"));
+    EXPECT_FALSE(isScientificNumber("e3"));
+    EXPECT_EQ(parseScientific("2.5E-4"), 2.5e-4);
+    EXPECT_EQ(parseScientific("1e+3"), 1000.0);
+    EXPECT_EQ(parseScientific("1e400"), HUGE_VAL);
+    EXPECT_EQ(parseScientific("1e-400"), 0.0);
 }
 
 } // namespace
