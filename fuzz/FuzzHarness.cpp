@@ -1,5 +1,6 @@
 #include "FuzzHarness.h"
 
+#include "algebra/Aside.h"
 #include "base/Interrupt.h"
 #include "base/Memory.h"
 #include "builtins/Settings.h"
@@ -86,6 +87,9 @@ void prepare() {
     sessionFolder = mkdtemp(folder) != nullptr ? folder : "/nonexistent-velmora-fuzz";
     keepSessionFilesIn(sessionFolder);
     largestScanQuality = static_cast<double>(fromEnvironment("VELMORA_FUZZ_SCAN", 1000));
+    // The algebra's work stays in the fuzzer's process: a forked worker would run outside its
+    // coverage and make the polls of a line differ from run to run.
+    algebra::runInline(true);
     resetSession();
 }
 

@@ -46,28 +46,6 @@ GiNaC::ex angleUnit() {
     throw Error(ErrorCode::custom, kMsgNoAlgebraReading, value);
 }
 
-// Bits of an exact power beyond which it is refused before it is worked out: some ten million
-// digits, far past anything a line can show and still within a line's work.
-constexpr double kMaxPowerBits = 3.4e7;
-
-void refuseHugePower(const GiNaC::ex& base, const GiNaC::ex& exponent, Var* where) {
-    if (!GiNaC::is_a<GiNaC::numeric>(base) || !GiNaC::is_a<GiNaC::numeric>(exponent)) {
-        return;
-    }
-    const auto& b = GiNaC::ex_to<GiNaC::numeric>(base);
-    const auto& e = GiNaC::ex_to<GiNaC::numeric>(exponent);
-    if (!b.is_rational() || !e.is_rational() || b.is_zero() || GiNaC::abs(b) == 1) {
-        return;
-    }
-    const double bits =
-        static_cast<double>(std::max(b.numer().int_length(), b.denom().int_length()));
-    const GiNaC::numeric whole = GiNaC::abs(e.numer());
-    if (whole > GiNaC::numeric(static_cast<long>(kMaxPowerBits)) ||
-        whole.to_double() * bits / e.denom().to_double() > kMaxPowerBits) {
-        throw Error(ErrorCode::custom, kMsgNumberTooLarge, where->value.get());
-    }
-}
-
 // The library holds the exponent of a symbolic power in an int wherever it works with degrees,
 // and past that range it reads a wrong degree or crashes. Shared parts are looked at once.
 bool hasHugeExponent(const GiNaC::ex& e) {
@@ -244,7 +222,7 @@ GiNaC::ex Reader::readCall(Exp* node, const FunctionEntry* entry) {
         count(2);
         GiNaC::ex base = read(args[0]);
         GiNaC::ex exponent = read(args[1]);
-        refuseHugePower(base, exponent, args[1]);
+        refuseHugePower(base, exponent, args[1]->value.get());
         // The library throws out of the making of 0^0 and 0^-n, and loses the power it made.
         if (base.is_zero() && GiNaC::is_a<GiNaC::numeric>(exponent) &&
             GiNaC::ex_to<GiNaC::numeric>(exponent).is_real()) {
@@ -363,6 +341,14 @@ GiNaC::ex symbolOf(std::string_view name) {
         found = table.emplace(std::string(name), GiNaC::realsymbol(std::string(name))).first;
     }
     return found->second;
+}
+
+GiNaC::lst knownSymbols() {
+    GiNaC::lst out;
+    for (const auto& [name, symbol] : symbols()) {
+        out.append(symbol);
+    }
+    return out;
 }
 
 GiNaC::ex symbolArgument(Handler handler, Var* v) {

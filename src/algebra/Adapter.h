@@ -27,6 +27,9 @@ Var* fromGinac(const GiNaC::ex& e);
 // The symbol that a name stands for; the same one on every call for the name.
 GiNaC::ex symbolOf(std::string_view name);
 
+// Every symbol a name has stood for so far, to bring expressions back to the same symbols.
+GiNaC::lst knownSymbols();
+
 // An argument that must be a name, such as the x of collect(e, x): its symbol, or the
 // incorrect-arguments error naming the handler. A name holding a formula counts as the name.
 GiNaC::ex symbolArgument(Handler handler, Var* v);

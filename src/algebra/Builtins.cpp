@@ -3,6 +3,7 @@
 #include "algebra/Builtins.h"
 
 #include "algebra/Adapter.h"
+#include "algebra/Aside.h"
 #include "algebra/Integers.h"
 #include "algebra/Numbers.h"
 #include "algebra/Registration.h"
@@ -16,6 +17,7 @@
 #include "values/Var.h"
 #include "values/VarTable.h"
 
+#include <functional>
 #include <string>
 
 namespace velmora::algebra {
@@ -52,7 +54,13 @@ Var* readExactly(Handler handler, Var* argument) {
             return exactVar(*n);
         }
     }
-    return fromGinac(withImaginaryUnit(toGinac(given)));
+    DigitsRead read;
+    GiNaC::ex e = withImaginaryUnit(toGinac(given));
+    if (read.fewest() > 0) {
+        ShownDigits shown(read.fewest());
+        return fromGinac(e);
+    }
+    return fromGinac(e);
 }
 
 // p1^e1 * p2^e2 * ... of a positive integer, as a formula the library would multiply out.
@@ -82,6 +90,11 @@ Var* primeFactorFormula(const GiNaC::numeric& n) {
 
 } // namespace
 
+// Work that may run long, in a process where Ctrl-C can end it.
+template <typename Work> GiNaC::ex aside(Handler handler, Work work) {
+    return computeAside(handler, std::function<GiNaC::ex()>(std::move(work)));
+}
+
 Var* exactHandler(Var* argument) {
     return guarded(exactHandler, [&] { return readExactly(exactHandler, argument); });
 }
@@ -90,14 +103,26 @@ Var* approxHandler(Var* argument) {
     List* list = argumentList(approxHandler, argument, 2);
     long digits = integerArgument(approxHandler, at(list, 1), 1, kMaxDigits);
     return guarded(approxHandler, [&] {
-        ShownDigits shown(static_cast<int>(digits));
+        DigitsRead read;
         GiNaC::ex e = withImaginaryUnit(toGinac(at(list, 0)));
-        return fromGinac(e.evalf());
+        // No more digits than the chosen-digit numbers read hold.
+        if (read.fewest() > 0 && read.fewest() < digits) {
+            digits = read.fewest();
+        }
+        ShownDigits shown(static_cast<int>(digits));
+        const long precision = GiNaC::Digits;
+        return fromGinac(aside(approxHandler, [e, precision] {
+            GiNaC::Digits = precision;
+            return e.evalf();
+        }));
     });
 }
 
 Var* expandHandler(Var* argument) {
-    return guarded(expandHandler, [&] { return fromGinac(one(expandHandler, argument).expand()); });
+    return guarded(expandHandler, [&] {
+        GiNaC::ex e = one(expandHandler, argument);
+        return fromGinac(aside(expandHandler, [e] { return e.expand(); }));
+    });
 }
 
 Var* factorHandler(Var* argument) {
@@ -106,12 +131,15 @@ Var* factorHandler(Var* argument) {
         if (GiNaC::is_a<GiNaC::numeric>(e) && GiNaC::ex_to<GiNaC::numeric>(e).is_rational()) {
             return primeFactorFormula(GiNaC::ex_to<GiNaC::numeric>(e));
         }
-        return fromGinac(GiNaC::factor(e));
+        return fromGinac(aside(factorHandler, [e] { return GiNaC::factor(e); }));
     });
 }
 
 Var* normalHandler(Var* argument) {
-    return guarded(normalHandler, [&] { return fromGinac(one(normalHandler, argument).normal()); });
+    return guarded(normalHandler, [&] {
+        GiNaC::ex e = one(normalHandler, argument);
+        return fromGinac(aside(normalHandler, [e] { return e.normal(); }));
+    });
 }
 
 Var* collectHandler(Var* argument) {
@@ -119,7 +147,7 @@ Var* collectHandler(Var* argument) {
     return guarded(collectHandler, [&] {
         GiNaC::ex e = toGinac(at(list, 0));
         GiNaC::ex x = symbolArgument(collectHandler, at(list, 1));
-        return fromGinac(e.expand().collect(x));
+        return fromGinac(aside(collectHandler, [e, x] { return e.expand().collect(x); }));
     });
 }
 
@@ -149,13 +177,17 @@ Var* degreeHandler(Var* argument) {
 }
 
 Var* numerHandler(Var* argument) {
-    return guarded(numerHandler,
-                   [&] { return fromGinac(one(numerHandler, argument).normal().numer()); });
+    return guarded(numerHandler, [&] {
+        GiNaC::ex e = one(numerHandler, argument);
+        return fromGinac(aside(numerHandler, [e] { return e.normal().numer(); }));
+    });
 }
 
 Var* denomHandler(Var* argument) {
-    return guarded(denomHandler,
-                   [&] { return fromGinac(one(denomHandler, argument).normal().denom()); });
+    return guarded(denomHandler, [&] {
+        GiNaC::ex e = one(denomHandler, argument);
+        return fromGinac(aside(denomHandler, [e] { return e.normal().denom(); }));
+    });
 }
 
 Var* substHandler(Var* argument) {
@@ -234,16 +266,16 @@ Var* taylorHandler(Var* argument) {
         GiNaC::ex x = symbolArgument(taylorHandler, at(list, 1));
         GiNaC::ex a = toGinac(at(list, 2));
         long n = integerArgument(taylorHandler, at(list, 3), 0, kMaxOrder);
-        GiNaC::ex s = e.series(x == a, static_cast<int>(n) + 1);
-        return fromGinac(GiNaC::series_to_poly(s));
+        return fromGinac(aside(taylorHandler, [e, x, a, n] {
+            return GiNaC::series_to_poly(e.series(x == a, static_cast<int>(n) + 1));
+        }));
     });
 }
 
 Var* detHandler(Var* argument) {
     return guarded(detHandler, [&] {
-        return fromGinac(squareArgument(detHandler, requireArgument(detHandler, argument))
-                             .determinant()
-                             .normal());
+        GiNaC::matrix m = squareArgument(detHandler, requireArgument(detHandler, argument));
+        return fromGinac(aside(detHandler, [m] { return m.determinant().normal(); }));
     });
 }
 
@@ -251,10 +283,17 @@ Var* inverseHandler(Var* argument) {
     return guarded(inverseHandler, [&] {
         Var* given = requireArgument(inverseHandler, argument);
         GiNaC::matrix m = squareArgument(inverseHandler, given);
-        if (m.determinant().normal().is_zero()) {
+        // An empty list for a singular matrix.
+        GiNaC::ex inverse = aside(inverseHandler, [m]() -> GiNaC::ex {
+            if (m.determinant().normal().is_zero()) {
+                return GiNaC::lst{};
+            }
+            return m.inverse().evalm().normal();
+        });
+        if (GiNaC::is_a<GiNaC::lst>(inverse)) {
             fail(kMsgSingularMatrix, inverseHandler, given);
         }
-        return fromGinac(m.inverse().evalm().normal());
+        return fromGinac(inverse);
     });
 }
 
@@ -273,14 +312,16 @@ Var* matmulHandler(Var* argument) {
         if (a.cols() != b.rows()) {
             throw Error(ErrorCode::vectorSize, matmulHandler, list);
         }
-        return fromGinac(a.mul(b).expand());
+        return fromGinac(aside(matmulHandler, [a, b] { return a.mul(b).expand(); }));
     });
 }
 
 Var* rankHandler(Var* argument) {
     return guarded(rankHandler, [&] {
         Var* given = requireArgument(rankHandler, argument);
-        return newRealVar(matrixArgument(rankHandler, given).rank());
+        GiNaC::matrix m = matrixArgument(rankHandler, given);
+        GiNaC::ex rank = aside(rankHandler, [m] { return GiNaC::numeric(m.rank()); });
+        return newRealVar(GiNaC::ex_to<GiNaC::numeric>(rank).to_double());
     });
 }
 
@@ -293,25 +334,34 @@ Var* linsolveHandler(Var* argument) {
         if (!GiNaC::is_a<GiNaC::lst>(b) || b.nops() != a.rows()) {
             throw Error(ErrorCode::vectorSize, linsolveHandler, list);
         }
-        if (a.determinant().normal().is_zero()) {
-            fail(kMsgSingularMatrix, linsolveHandler, at(list, 0));
-        }
         GiNaC::matrix column(a.rows(), 1);
-        GiNaC::matrix unknowns(a.rows(), 1);
         for (unsigned r = 0; r < a.rows(); ++r) {
             GiNaC::ex item = b.op(r);
             if (GiNaC::is_a<GiNaC::lst>(item) && item.nops() == 1) {
                 item = item.op(0);
             }
             column(r, 0) = item;
-            unknowns(r, 0) = GiNaC::symbol();
         }
-        GiNaC::matrix x = a.solve(unknowns, column);
-        GiNaC::lst out;
-        for (unsigned r = 0; r < a.rows(); ++r) {
-            out.append(x(r, 0).normal());
+        // An empty list for a singular matrix.
+        GiNaC::ex solution = aside(linsolveHandler, [a, column]() -> GiNaC::ex {
+            GiNaC::lst out;
+            if (a.determinant().normal().is_zero()) {
+                return out;
+            }
+            GiNaC::matrix unknowns(a.rows(), 1);
+            for (unsigned r = 0; r < a.rows(); ++r) {
+                unknowns(r, 0) = GiNaC::symbol();
+            }
+            GiNaC::matrix x = a.solve(unknowns, column);
+            for (unsigned r = 0; r < a.rows(); ++r) {
+                out.append(x(r, 0).normal());
+            }
+            return out;
+        });
+        if (solution.nops() == 0) {
+            fail(kMsgSingularMatrix, linsolveHandler, at(list, 0));
         }
-        return fromGinac(out);
+        return fromGinac(solution);
     });
 }
 
@@ -325,7 +375,7 @@ Var* gcdHandler(Var* argument) {
             !b.info(GiNaC::info_flags::rational_polynomial)) {
             notAPolynomial(gcdHandler, argument);
         }
-        return fromGinac(GiNaC::gcd(a.expand(), b.expand()));
+        return fromGinac(aside(gcdHandler, [a, b] { return GiNaC::gcd(a.expand(), b.expand()); }));
     });
 }
 
@@ -338,7 +388,7 @@ Var* lcmHandler(Var* argument) {
             !b.info(GiNaC::info_flags::rational_polynomial)) {
             notAPolynomial(lcmHandler, argument);
         }
-        GiNaC::ex l = GiNaC::lcm(a.expand(), b.expand());
+        GiNaC::ex l = aside(lcmHandler, [a, b] { return GiNaC::lcm(a.expand(), b.expand()); });
         if (GiNaC::is_a<GiNaC::numeric>(l)) {
             l = GiNaC::abs(l);
         }
@@ -371,7 +421,9 @@ Var* binomialHandler(Var* argument) {
     return guarded(binomialHandler, [&] {
         long n = integerArgument(binomialHandler, at(list, 0), -kMaxBinomial, kMaxBinomial);
         long k = integerArgument(binomialHandler, at(list, 1), -kMaxBinomial, kMaxBinomial);
-        return fromGinac(GiNaC::binomial(GiNaC::numeric(n), GiNaC::numeric(k)));
+        return fromGinac(aside(binomialHandler, [n, k] {
+            return GiNaC::binomial(GiNaC::numeric(n), GiNaC::numeric(k));
+        }));
     });
 }
 
@@ -379,7 +431,8 @@ Var* factorialHandler(Var* argument) {
     return guarded(factorialHandler, [&] {
         Var* given = requireArgument(factorialHandler, argument);
         long n = integerArgument(factorialHandler, given, 0, kMaxFactorial);
-        return fromGinac(GiNaC::factorial(GiNaC::numeric(n)));
+        return fromGinac(
+            aside(factorialHandler, [n] { return GiNaC::factorial(GiNaC::numeric(n)); }));
     });
 }
 

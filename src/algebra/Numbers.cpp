@@ -1,7 +1,10 @@
 #include "algebra/Numbers.h"
 
+#include "algebra/Adapter.h"
+#include "base/Error.h"
 #include "text/NumberText.h"
 #include "values/Exact.h"
+#include "values/Var.h"
 
 #include <algorithm>
 #include <cln/real.h>
@@ -15,6 +18,7 @@ namespace velmora::algebra {
 namespace {
 
 int shownDigits = 0;
+DigitsRead* innermostRead = nullptr;
 
 std::string plainText(const GiNaC::numeric& n) {
     std::ostringstream out;
@@ -247,6 +251,7 @@ GiNaC::numeric numberOf(const Exact* exact) {
         return GiNaC::numeric(0);
     }
     if (exact->digits > 0) {
+        DigitsRead::note(exact->digits);
         long saved = GiNaC::Digits;
         GiNaC::Digits = std::max(exact->digits, 17) + 5;
         GiNaC::numeric f = GiNaC::ex_to<GiNaC::numeric>(n->evalf());
@@ -293,6 +298,21 @@ Var* exactVar(const GiNaC::numeric& n, int digits) {
                        approximate ? digits : 0, !n.is_real());
 }
 
+DigitsRead::DigitsRead() : outer_(innermostRead) {
+    innermostRead = this;
+}
+
+DigitsRead::~DigitsRead() {
+    innermostRead = outer_;
+}
+
+void DigitsRead::note(int digits) {
+    if (innermostRead != nullptr &&
+        (innermostRead->fewest_ == 0 || digits < innermostRead->fewest_)) {
+        innermostRead->fewest_ = digits;
+    }
+}
+
 ShownDigits::ShownDigits(int digits) : saved_(shownDigits), savedDigits_(GiNaC::Digits) {
     shownDigits = digits;
     // A few more digits than shown, so the last one shown is rounded right.
@@ -306,6 +326,70 @@ ShownDigits::~ShownDigits() {
 
 int ShownDigits::current() {
     return shownDigits;
+}
+
+// Bits of an exact power beyond which it is refused: some ten million digits, far past anything
+// a line can show and still within a line's work.
+constexpr double kMaxPowerBits = 3.4e7;
+
+void refuseHugePower(const GiNaC::ex& base, const GiNaC::ex& exponent, Value* where) {
+    if (!GiNaC::is_a<GiNaC::numeric>(base) || !GiNaC::is_a<GiNaC::numeric>(exponent)) {
+        return;
+    }
+    const auto& b = GiNaC::ex_to<GiNaC::numeric>(base);
+    const auto& e = GiNaC::ex_to<GiNaC::numeric>(exponent);
+    if (!b.is_rational() || !e.is_rational() || b.is_zero() || GiNaC::abs(b) == 1) {
+        return;
+    }
+    const double bits =
+        static_cast<double>(std::max(b.numer().int_length(), b.denom().int_length()));
+    const GiNaC::numeric whole = GiNaC::abs(e.numer());
+    if (whole > GiNaC::numeric(static_cast<long>(kMaxPowerBits)) ||
+        whole.to_double() * bits / e.denom().to_double() > kMaxPowerBits) {
+        throw Error(ErrorCode::custom, kMsgNumberTooLarge, where);
+    }
+}
+
+Var* exactOperation(char op, Exact* a, Exact* b) {
+    const GiNaC::numeric x = numberOf(a);
+    const GiNaC::numeric y = b != nullptr ? numberOf(b) : GiNaC::numeric(0);
+    int digits = a->digits;
+    if (b != nullptr && b->digits > 0) {
+        digits = digits > 0 ? std::min(digits, b->digits) : b->digits;
+    }
+    GiNaC::ex result;
+    switch (op) {
+    case '+':
+        result = x + y;
+        break;
+    case '-':
+        result = b != nullptr ? x - y : -x;
+        break;
+    case '*':
+        result = x * y;
+        break;
+    case '/':
+        if (y.is_zero()) {
+            throw Error(ErrorCode::dividedByZero, b);
+        }
+        result = x / y;
+        break;
+    default:
+        if (x.is_zero() && y.is_zero()) {
+            return exactVar(GiNaC::numeric(1)); // as 0^0 is everywhere else
+        }
+        if (x.is_zero() && y.real().is_negative()) {
+            throw Error(ErrorCode::dividedByZero, b);
+        }
+        refuseHugePower(x, y, b);
+        result = GiNaC::pow(GiNaC::ex(x), GiNaC::ex(y));
+        break;
+    }
+    if (GiNaC::is_a<GiNaC::numeric>(result)) {
+        return exactVar(GiNaC::ex_to<GiNaC::numeric>(result), digits);
+    }
+    // An irrational power such as 2^(1/2) stays exact as a formula.
+    return fromGinac(result);
 }
 
 } // namespace velmora::algebra

@@ -28,6 +28,22 @@ std::string numberText(const GiNaC::numeric& n, int digits = 0);
 // A fresh hidden Var holding the number: an exact value.
 Var* exactVar(const GiNaC::numeric& n, int digits = 0);
 
+// The fewest significant digits among the chosen-digit numbers read while it lives (0 when
+// none was read): a result drawn from them shows no more digits than they hold.
+class DigitsRead {
+public:
+    DigitsRead();
+    ~DigitsRead();
+    DigitsRead(const DigitsRead&) = delete;
+    DigitsRead& operator=(const DigitsRead&) = delete;
+    int fewest() const { return fewest_; }
+    static void note(int digits);
+
+private:
+    int fewest_ = 0;
+    DigitsRead* outer_;
+};
+
 // Significant digits shown for a float that carries no count of its own: set while approx runs.
 class ShownDigits {
 public:
@@ -41,5 +57,17 @@ private:
     int saved_;
     long savedDigits_;
 };
+
+} // namespace velmora::algebra
+
+namespace velmora::algebra {
+
+// Arithmetic between exact numbers, which stays exact: op is one of + - * / ^ (b is none for a
+// negation). A number of chosen digits keeps the fewer digits of the two. Division by zero and
+// a power too large to hold are errors naming the operand.
+Var* exactOperation(char op, Exact* a, Exact* b);
+
+// Refuses an exact power of some ten million digits or more before it is worked out.
+void refuseHugePower(const GiNaC::ex& base, const GiNaC::ex& exponent, Value* where);
 
 } // namespace velmora::algebra

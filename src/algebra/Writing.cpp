@@ -324,21 +324,63 @@ Var* Writer::signedTerm(const GiNaC::ex& t, bool& negative) {
     return write(t);
 }
 
-// Symbols by name, then the other factors in printed order.
+// Symbols by name, constants, functions, then sums by their total degree, lowest first: so
+// (x - 1) * (x + 1) * (x^2 + 1). Ties by a key of their own, which no run changes.
 std::vector<GiNaC::ex> Writer::orderedFactors(std::vector<GiNaC::ex> factors) {
-    auto key = [](const GiNaC::ex& f) {
-        GiNaC::ex base = GiNaC::is_a<GiNaC::power>(f) ? f.op(0) : f;
-        if (GiNaC::is_a<GiNaC::symbol>(base)) {
-            return std::make_pair(0, GiNaC::ex_to<GiNaC::symbol>(base).get_name());
-        }
-        if (GiNaC::is_a<GiNaC::constant>(base)) {
-            return std::make_pair(1, printed(base));
-        }
-        return std::make_pair(GiNaC::is_a<GiNaC::add>(base) ? 3 : 2, canonicalKey(f));
+    struct Keyed {
+        GiNaC::ex factor;
+        int group;
+        GiNaC::numeric degree;
+        std::string key;
     };
-    std::stable_sort(factors.begin(), factors.end(),
-                     [&](const GiNaC::ex& a, const GiNaC::ex& b) { return key(a) < key(b); });
-    return factors;
+    std::vector<Keyed> keyed;
+    for (const GiNaC::ex& f : factors) {
+        const GiNaC::ex base = GiNaC::is_a<GiNaC::power>(f) ? f.op(0) : f;
+        Keyed k{f, 2, GiNaC::numeric(0), canonicalKey(f)};
+        if (GiNaC::is_a<GiNaC::symbol>(base)) {
+            k.group = 0;
+            k.key = GiNaC::ex_to<GiNaC::symbol>(base).get_name();
+        } else if (GiNaC::is_a<GiNaC::constant>(base)) {
+            k.group = 1;
+        } else if (GiNaC::is_a<GiNaC::add>(base)) {
+            k.group = 3;
+            for (std::size_t i = 0; i < base.nops(); ++i) {
+                GiNaC::numeric d(0);
+                const GiNaC::ex& t = base.op(i);
+                GiNaC::exvector parts;
+                if (GiNaC::is_a<GiNaC::mul>(t)) {
+                    parts.assign(t.begin(), t.end());
+                } else {
+                    parts.push_back(t);
+                }
+                for (const GiNaC::ex& part : parts) {
+                    if (GiNaC::is_a<GiNaC::symbol>(part)) {
+                        d += 1;
+                    } else if (GiNaC::is_a<GiNaC::power>(part) &&
+                               GiNaC::is_a<GiNaC::symbol>(part.op(0)) &&
+                               GiNaC::is_a<GiNaC::numeric>(part.op(1))) {
+                        d += GiNaC::ex_to<GiNaC::numeric>(part.op(1));
+                    }
+                }
+                k.degree = std::max(k.degree, d);
+            }
+        }
+        keyed.push_back(std::move(k));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.group != b.group) {
+            return a.group < b.group;
+        }
+        if (a.degree != b.degree) {
+            return a.degree < b.degree;
+        }
+        return a.key < b.key;
+    });
+    std::vector<GiNaC::ex> out;
+    for (Keyed& k : keyed) {
+        out.push_back(k.factor);
+    }
+    return out;
 }
 
 // A product as numerator over denominator: factors with a negative numeric exponent and the

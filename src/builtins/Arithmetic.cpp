@@ -1,11 +1,15 @@
 // The arithmetic operators and "dot". Operands arrive unevaluated and are converted when they
 // are needed; results are always fresh hidden Vars, except that "+" and "*" hand back an
 // argument that is not a List.
+#include "algebra/Numbers.h"
 #include "base/Error.h"
 #include "base/Interrupt.h"
 #include "builtins/Handlers.h"
 #include "values/Arguments.h"
 #include "values/Container.h"
+#include "values/DepthGuard.h"
+#include "values/Exact.h"
+#include "values/Exp.h"
 #include "values/Real.h"
 #include "values/Var.h"
 #include "values/VarTable.h"
@@ -27,7 +31,7 @@ constexpr int kMaxOperandSteps = 1000;
 // evaluates to itself does not get there.
 Value* addableValue(Var* item) {
     Value* value = item->value.get();
-    for (int step = 0; !isa<Real>(value) && !isa<Vec>(value); ++step) {
+    for (int step = 0; !isa<Real>(value) && !isa<Vec>(value) && !isa<Exact>(value); ++step) {
         pollInterrupt();
         Value* next = value->evaluate();
         if (next == value || step == kMaxOperandSteps) {
@@ -65,20 +69,62 @@ VectorAccumulator scaledCopy(Vec* source, double factor) {
     return acc;
 }
 
+// An operand of "-", "/" or "^" as asReal takes it (evaluated once, the same steps), except that
+// an exact number stays one.
+Value* arithmeticOperand(Var* v) {
+    Value* value = v->value.get();
+    if (isa<Exp>(value)) {
+        DepthGuard guard;
+        Value* result = value->evaluate();
+        return isa<Exact>(result) ? result : result->asReal();
+    }
+    return isa<Exact>(value) ? value : value->asReal();
+}
+
+double numberOf(Value* operand) {
+    return operand->asReal()->number;
+}
+
+// Exact numbers added or multiplied with the rest: all exact, the result stays exact; beside
+// Reals each counts as its Real.
+Var* exactFold(char op, const std::vector<Exact*>& exacts) {
+    Var* result = exacts.front()->owner;
+    for (std::size_t i = 1; i < exacts.size(); ++i) {
+        pollInterrupt();
+        result = algebra::exactOperation(op, cast<Exact>(result->value.get()), exacts[i]);
+    }
+    return result;
+}
+
 } // namespace
 
 Var* powerHandler(Var* argument) {
     List* args = argumentList(powerHandler, argument, 2);
     Real* result = newHiddenReal();
-    double base = realOf(args->at(0));
-    double exponent = realOf(args->at(1));
-    result->number = std::pow(base, exponent);
+    Value* base = arithmeticOperand(args->at(0));
+    Value* exponent = arithmeticOperand(args->at(1));
+    if (isa<Exact>(base) && isa<Exact>(exponent)) {
+        return algebra::exactOperation('^', cast<Exact>(base), cast<Exact>(exponent));
+    }
+    double b = numberOf(base);
+    result->number = std::pow(b, numberOf(exponent));
     return result->owner;
 }
 
 Var* divideHandler(Var* argument) {
     List* args = argumentList(divideHandler, argument, 2);
-    Real* divisor = args->at(1)->value->asReal();
+    Value* given = arithmeticOperand(args->at(1));
+    if (auto* exact = dynCast<Exact>(given)) {
+        Value* numerator = arithmeticOperand(args->at(0));
+        if (isa<Exact>(numerator)) {
+            return algebra::exactOperation('/', cast<Exact>(numerator), exact);
+        }
+        if (exact->number == 0.0 && !exact->complex) {
+            throw Error(ErrorCode::dividedByZero, exact);
+        }
+        return newRealVar(numberOf(numerator) / numberOf(exact));
+    }
+    Real* divisor = cast<Real>(given);
     // A NaN divisor counts as zero: the unordered comparison is taken as equal.
     if (!(divisor->number < 0.0 || divisor->number > 0.0)) {
         throw Error(ErrorCode::dividedByZero, divisor);
@@ -93,14 +139,22 @@ Var* minusHandler(Var* argument) {
     requireArgument(minusHandler, argument);
     if (!isa<List>(argument->value.get())) {
         Real* result = newHiddenReal();
-        result->number = -realOf(argument);
+        Value* operand = arithmeticOperand(argument);
+        if (auto* exact = dynCast<Exact>(operand)) {
+            return algebra::exactOperation('-', exact, nullptr);
+        }
+        result->number = -numberOf(operand);
         return result->owner;
     }
     List* args = argumentList(minusHandler, argument, 2);
     Real* result = newHiddenReal();
-    double left = realOf(args->at(0));
-    double right = realOf(args->at(1));
-    result->number = left - right;
+    Value* left = arithmeticOperand(args->at(0));
+    Value* right = arithmeticOperand(args->at(1));
+    if (isa<Exact>(left) && isa<Exact>(right)) {
+        return algebra::exactOperation('-', cast<Exact>(left), cast<Exact>(right));
+    }
+    double l = numberOf(left);
+    result->number = l - numberOf(right);
     return result->owner;
 }
 
@@ -112,9 +166,14 @@ Var* plusHandler(Var* argument) {
     }
     Real* realSum = nullptr;
     VectorAccumulator vectorSum;
+    std::vector<Exact*> exacts;
     for (long long i = 0; i < args->count(); ++i) {
         pollInterrupt();
         Value* value = addableValue(args->at(i));
+        if (auto* exact = dynCast<Exact>(value)) {
+            exacts.push_back(exact);
+            continue;
+        }
         if (auto* real = dynCast<Real>(value)) {
             if (vectorSum.vec != nullptr) {
                 throw Error(ErrorCode::custom, kMsgCantAddRealsAndVectors, args);
@@ -142,6 +201,17 @@ Var* plusHandler(Var* argument) {
             vectorSum.reals[j]->number += realOf(item->at(static_cast<long long>(j)));
         }
     }
+    if (!exacts.empty()) {
+        if (vectorSum.vec != nullptr) {
+            throw Error(ErrorCode::custom, kMsgCantAddRealsAndVectors, args);
+        }
+        if (realSum == nullptr) {
+            return exactFold('+', exacts);
+        }
+        for (Exact* exact : exacts) {
+            realSum->number += numberOf(exact);
+        }
+    }
     if (realSum != nullptr) {
         return realSum->owner;
     }
@@ -160,9 +230,14 @@ Var* timesHandler(Var* argument) {
     // At most one of the two accumulators exists at any moment.
     Real* realProduct = nullptr;
     VectorAccumulator vectorProduct;
+    std::vector<Exact*> exacts;
     for (long long i = 0; i < args->count(); ++i) {
         pollInterrupt();
         Value* value = addableValue(args->at(i));
+        if (auto* exact = dynCast<Exact>(value)) {
+            exacts.push_back(exact);
+            continue;
+        }
         if (auto* real = dynCast<Real>(value)) {
             double factor = real->number;
             if (vectorProduct.vec != nullptr) {
@@ -191,6 +266,20 @@ Var* timesHandler(Var* argument) {
             vectorProduct = VectorAccumulator();
         } else {
             vectorProduct = scaledCopy(item, 1.0);
+        }
+    }
+    if (!exacts.empty()) {
+        if (realProduct == nullptr && vectorProduct.vec == nullptr) {
+            return exactFold('*', exacts);
+        }
+        for (Exact* exact : exacts) {
+            const double factor = numberOf(exact);
+            if (realProduct != nullptr) {
+                realProduct->number *= factor;
+            }
+            for (Real* r : vectorProduct.reals) {
+                r->number *= factor;
+            }
         }
     }
     if (realProduct != nullptr) {

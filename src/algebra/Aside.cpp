@@ -1,0 +1,190 @@
+#include "algebra/Aside.h"
+
+#include "algebra/Adapter.h"
+#include "base/Interrupt.h"
+#include "base/Memory.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <new>
+#include <poll.h>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace velmora::algebra {
+
+namespace {
+
+// What the worker sends first: the result, running out of memory, or the library's failure.
+constexpr char kResult = 'R';
+constexpr char kOutOfMemory = 'M';
+constexpr char kFailed = 'E';
+
+// How often the waiting side looks for Ctrl-C: well within the tenth of a second a user waits.
+constexpr int kPollMilliseconds = 20;
+
+bool writeAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The address space the worker may take: what the process holds now and the line's limit
+// beside it, so that memory the budget does not count (the number library's) is bounded too.
+void limitWorkerMemory() {
+    long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1) {
+            pages = 0;
+        }
+        std::fclose(statm);
+    }
+    if (pages <= 0) {
+        return;
+    }
+    const rlim_t held = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+    const rlim_t limit = held + static_cast<rlim_t>(memory::lineLimit()) + (rlim_t{64} << 20);
+    rlimit bound{limit, limit};
+    setrlimit(RLIMIT_AS, &bound);
+}
+
+[[noreturn]] void runWorker(int fd, const std::function<GiNaC::ex()>& work) {
+    std::string message;
+    try {
+        limitWorkerMemory();
+        GiNaC::ex result = work();
+        GiNaC::archive archived;
+        archived.archive_ex(result, "r");
+        std::ostringstream out;
+        out << archived;
+        message = kResult + out.str();
+    } catch (const std::bad_alloc&) {
+        message = std::string(1, kOutOfMemory);
+    } catch (const std::exception& fault) {
+        message = kFailed + std::string(fault.what());
+    } catch (...) {
+        message = std::string(1, kFailed);
+    }
+    // No flush, no destructors: the worker shares the dialogue's buffers and files.
+    _exit(writeAll(fd, message) ? 0 : 1);
+}
+
+// The worker ends with the wait, however the wait ends.
+class Worker {
+public:
+    Worker(pid_t pid, int fd) : pid_(pid), fd_(fd) {}
+    ~Worker() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            reap();
+        }
+        close(fd_);
+    }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    std::string collect() {
+        std::string bytes;
+        char buffer[1 << 16];
+        for (;;) {
+            pollInterrupt();
+            pollfd ready{fd_, POLLIN, 0};
+            int n = poll(&ready, 1, kPollMilliseconds);
+            if (n < 0 && errno != EINTR) {
+                throw std::runtime_error("waiting for the algebra failed");
+            }
+            if (n <= 0) {
+                continue;
+            }
+            ssize_t got = ::read(fd_, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                break;
+            }
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+        const int status = reap();
+        if (bytes.empty()) {
+            // Ended by a signal or without a word: the system took its memory away.
+            (void)status;
+            throw std::bad_alloc();
+        }
+        return bytes;
+    }
+
+private:
+    int reap() {
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return status;
+    }
+
+    pid_t pid_;
+    int fd_;
+};
+
+bool asideDisabled = false;
+
+} // namespace
+
+void runInline(bool inlineWork) {
+    asideDisabled = inlineWork;
+}
+
+GiNaC::ex computeAside(Handler handler, const std::function<GiNaC::ex()>& work) {
+    if (asideDisabled) {
+        return guarded(handler, work);
+    }
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return guarded(handler, work);
+    }
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return guarded(handler, work);
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        runWorker(fds[1], work);
+    }
+    close(fds[1]);
+    std::string bytes;
+    {
+        Worker worker(pid, fds[0]);
+        bytes = worker.collect();
+    }
+    return guarded(handler, [&] {
+        if (bytes[0] == kOutOfMemory) {
+            throw std::bad_alloc();
+        }
+        if (bytes[0] != kResult) {
+            throw std::runtime_error(bytes.substr(1));
+        }
+        std::istringstream in(bytes.substr(1));
+        GiNaC::archive archived;
+        in >> archived;
+        return archived.unarchive_ex(knownSymbols(), "r");
+    });
+}
+
+} // namespace velmora::algebra
