@@ -299,6 +299,7 @@ std::vector<numeric> numericRoots(const ex& p, const ex& x) {
         pollInterrupt();
         bool settled = true;
         for (std::size_t k = 0; k < n; ++k) {
+            pollInterrupt();
             numeric derivative;
             numeric value = evaluatePolynomial(c, z[k], derivative);
             if (value.is_zero()) {

@@ -182,18 +182,26 @@ bool closedSum(const ex& e, const ex& k, const ex& a, const ex& b, bool toInfini
     return true;
 }
 
-template <typename Combine>
-ex termByTerm(const ex& e, const ex& k, const numeric& a, const numeric& b, ex start,
-              Combine combine) {
+// Term by term: numbers gathered into one number as they come, other terms kept apart and made
+// into one sum (or product) at the end, since adding to a sum of n terms copies all n.
+ex termByTerm(const ex& e, const ex& k, const numeric& a, const numeric& b, bool isSum) {
     if (b - a + 1 > kMaxTerms) {
         fail();
     }
-    std::size_t step = 0;
+    numeric number = isSum ? 0 : 1;
+    GiNaC::exvector others;
+    // A poll per term: exact numbers grow, and a term can cost as much as a whole short sum.
     for (numeric i = a; i <= b; i = i + 1) {
-        pollEvery256(step++);
-        start = combine(start, e.subs(k == i));
+        pollInterrupt();
+        ex term = e.subs(k == i);
+        if (is_a<numeric>(term)) {
+            number = isSum ? number + asNumber(term) : number * asNumber(term);
+        } else {
+            others.push_back(term);
+        }
     }
-    return start;
+    others.push_back(number);
+    return isSum ? ex(GiNaC::add(others)) : ex(GiNaC::mul(others));
 }
 
 } // namespace
@@ -206,15 +214,13 @@ ex sumOf(const ex& e, const ex& k, const ex& a, const ex& b, const ex& infinity)
     }
     ex out;
     if (integral && asNumber(b) - asNumber(a) < kTermByTerm) {
-        return termByTerm(e, k, asNumber(a), asNumber(b), ex(0),
-                          [](const ex& sum, const ex& term) { return sum + term; });
+        return termByTerm(e, k, asNumber(a), asNumber(b), true);
     }
     if (closedSum(e, k, a, b, toInfinity, out)) {
         return out;
     }
     if (integral) {
-        return termByTerm(e, k, asNumber(a), asNumber(b), ex(0),
-                          [](const ex& sum, const ex& term) { return sum + term; });
+        return termByTerm(e, k, asNumber(a), asNumber(b), true);
     }
     fail();
 }
@@ -274,8 +280,7 @@ ex productOf(const ex& e, const ex& k, const ex& a, const ex& b) {
         if (asNumber(b) < asNumber(a)) {
             return 1;
         }
-        return termByTerm(e, k, asNumber(a), asNumber(b), ex(1),
-                          [](const ex& product, const ex& factor) { return product * factor; });
+        return termByTerm(e, k, asNumber(a), asNumber(b), false);
     }
     ex expanded = GiNaC::expand(e);
     if (expanded.info(GiNaC::info_flags::rational_polynomial)) {

@@ -3,9 +3,11 @@
 #include "AlgebraText.h"
 #include "base/Error.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace velmora::algebra {
 namespace {
@@ -14,38 +16,44 @@ using testing::parse;
 using testing::show;
 using testing::sym;
 
-// Whether f' = e at several real points where e is real, checked apart from the integrator's own
-// check, with more digits than it uses.
+// Whether f' = e at several points, checked apart from the integrator's own check, with more
+// digits than it uses: at real points where e is real (where ln(abs(u)) and its kind answer),
+// and at the other points too where e is real at too few.
 ::testing::AssertionResult derivativeMatches(const GiNaC::ex& f, const GiNaC::ex& e) {
     GiNaC::ex x = sym("x");
     long saved = GiNaC::Digits;
     GiNaC::Digits = 40;
     GiNaC::ex derivative = GiNaC::diff(f, GiNaC::ex_to<GiNaC::symbol>(x));
-    int agreeing = 0;
-    for (int i = 0; i < 60 && agreeing < 5; ++i) {
-        GiNaC::numeric t(i * 37 % 71 - 35, 11);
+    struct Sample {
+        GiNaC::numeric at, want, got;
+    };
+    std::vector<Sample> real;
+    std::vector<Sample> other;
+    for (int i = 0; i < 71; ++i) {
+        GiNaC::numeric t(i * 37 % 71 - 35, 6);
         try {
             GiNaC::ex want = GiNaC::evalf(e.subs(x == t));
             GiNaC::ex got = GiNaC::evalf(derivative.subs(x == t));
-            if (!GiNaC::is_a<GiNaC::numeric>(want) || !GiNaC::is_a<GiNaC::numeric>(got) ||
-                !GiNaC::ex_to<GiNaC::numeric>(want).is_real()) {
+            if (!GiNaC::is_a<GiNaC::numeric>(want) || !GiNaC::is_a<GiNaC::numeric>(got)) {
                 continue;
             }
-            GiNaC::numeric gap = GiNaC::abs(GiNaC::ex_to<GiNaC::numeric>(want - got));
-            GiNaC::numeric size = GiNaC::abs(GiNaC::ex_to<GiNaC::numeric>(want)) + 1;
-            if (gap > size * GiNaC::numeric(1, 1000000000000LL)) {
-                GiNaC::Digits = saved;
-                return ::testing::AssertionFailure()
-                       << "f' differs at " << t << ": " << got << " against " << want;
-            }
-            ++agreeing;
+            Sample sample{t, GiNaC::ex_to<GiNaC::numeric>(want), GiNaC::ex_to<GiNaC::numeric>(got)};
+            (sample.want.is_real() ? real : other).push_back(sample);
         } catch (const std::exception&) {
             // A pole: the next point.
         }
     }
     GiNaC::Digits = saved;
-    if (agreeing < 5) {
+    std::vector<Sample>& used = real.size() >= 5 ? real : other;
+    if (used.size() < 5) {
         return ::testing::AssertionFailure() << "too few points where both are defined";
+    }
+    for (const Sample& s : used) {
+        GiNaC::numeric gap = GiNaC::abs(s.want - s.got);
+        if (gap > (GiNaC::abs(s.want) + 1) * GiNaC::numeric(1, 1000000000000LL)) {
+            return ::testing::AssertionFailure()
+                   << "f' differs at " << s.at << ": " << s.got << " against " << s.want;
+        }
     }
     return ::testing::AssertionSuccess();
 }
@@ -206,6 +214,53 @@ TEST(IntegrateTest, RandomCoveredIntegrandsDifferentiateBack) {
         auto f = antiderivative(e, x);
         ASSERT_TRUE(f.has_value()) << e;
         EXPECT_TRUE(derivativeMatches(*f, e)) << *f;
+    }
+}
+
+// Random formulas of any shape, most of them outside the covered forms: whatever antiderivative
+// comes back differentiates to the integrand; the rest get none.
+TEST(IntegrateTest, RandomFormulasNeverGetAWrongAntiderivative) {
+    std::mt19937 random(4711);
+    auto draw = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    GiNaC::ex x = sym("x");
+    // Nothing here divides by zero: the library would throw while it builds the power, and
+    // lose the block it was building.
+    std::function<GiNaC::ex(int)> formula = [&](int depth) -> GiNaC::ex {
+        if (depth == 0 || draw(0, 3) == 0) {
+            return draw(0, 1) == 0 ? x : GiNaC::ex(draw(1, 3));
+        }
+        GiNaC::ex a = formula(depth - 1);
+        switch (draw(0, 9)) {
+        case 0:
+            return a + formula(depth - 1);
+        case 1:
+            return a * formula(depth - 1);
+        case 2:
+            return a / (GiNaC::pow(formula(depth - 1), 2) + 2);
+        case 3:
+            return GiNaC::pow(a, draw(1, 3));
+        case 4:
+            return GiNaC::exp(a);
+        case 5:
+            return GiNaC::sin(a);
+        case 6:
+            return GiNaC::cos(a);
+        case 7:
+            return GiNaC::log(a);
+        case 8:
+            return GiNaC::atan(a);
+        default:
+            return GiNaC::sqrt(a);
+        }
+    };
+    for (int trial = 0; trial < 300; ++trial) {
+        GiNaC::ex e = formula(3);
+        SCOPED_TRACE(show(e));
+        if (auto f = antiderivative(e, x)) {
+            EXPECT_TRUE(derivativeMatches(*f, e)) << *f;
+        }
     }
 }
 
