@@ -74,16 +74,16 @@ fuzz:
 	$(FUZZ_DIR)/velmora_fuzz $(FUZZ_DIR)/corpus $(FUZZ_OPTIONS) -runs=0
 
 # Benchmarks of one line, one scan sample and start-up, then whole runs beside bc and python3,
-# and sessions of 16,000 and 64,000 lines beside ginsh, bc and python3; then the algebra's heavy
-# lines beside ginsh, maxima and python3 with sympy.
+# and sessions of 16,000 and 64,000 lines beside ginsh, bc and python3; then the calculus' and
+# the algebra's heavy lines beside ginsh, maxima and python3 with sympy.
 BENCH_DIR ?= build-bench
 bench:
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=ON -DVELMORA_TESTS=OFF
 	cmake --build $(BENCH_DIR) -j $(JOBS)
 	VELMORA_BINARY=$(CURDIR)/$(BENCH_DIR)/velmora $(BENCH_DIR)/velmora_bench
 	bash bench/workloads.sh $(BENCH_DIR)/velmora $(BENCH_DIR)/velmora_reference_loop
-	bash bench/algebra.sh $(BENCH_DIR)/velmora
 	bash bench/calculus.sh $(BENCH_DIR)/velmora
+	bash bench/algebra.sh $(BENCH_DIR)/velmora
 
 # Rewrites the expected output of every golden transcript and command-line case; read the diff
 # before committing.

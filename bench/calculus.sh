@@ -42,11 +42,13 @@ quartics=()
 for _ in $(seq 1 100); do
     quartics+=("x^4+$((RANDOM % 19 - 9))*x^3+$((RANDOM % 19 - 9))*x^2+$((RANDOM % 19 - 9))*x+$((RANDOM % 19 + 1))")
 done
+# Names of letters alone: velmora reads no digit in a name.
+names=(u v w x y z)
 equations=()
 for row in 1 2 3 4 5 6; do
     e=""
-    for column in 1 2 3 4 5 6; do
-        e="$e+$((RANDOM % 19 - 9))*x$column"
+    for column in 0 1 2 3 4 5; do
+        e="$e+$((RANDOM % 19 - 9))*${names[$column]}"
     done
     equations+=("${e#+}-$((RANDOM % 50))")
 done
@@ -78,9 +80,9 @@ maxima_of() { sed -e 's/ln(/log(/g'; }
     for e in "${quartics[@]}"; do echo "allroots($e)\$"; done
 } >quartics.mac
 system=$(IFS=,; echo "${equations[*]}")
-unknowns="x1,x2,x3,x4,x5,x6"
+unknowns="u,v,w,x,y,z"
 printf 'solve([%s], [%s])\nexit\n' "$system" "$unknowns" >system.vm
-printf 'from sympy import *\nx1,x2,x3,x4,x5,x6 = symbols("x1:7")\nlinsolve([%s], [%s])\n' \
+printf 'from sympy import *\nu,v,w,x,y,z = symbols("u v w x y z")\nlinsolve([%s], [%s])\n' \
     "$(echo "$system" | python_of)" "$unknowns" >system.py
 printf 'linsolve([%s], [%s])$\n' "$system" "$unknowns" >system.mac
 

@@ -143,6 +143,21 @@ private:
 
 bool asideDisabled = false;
 
+// The library brings real symbols back from an archive as new ones of the same name: each is
+// put back as the symbol its name stands for.
+GiNaC::ex sameSymbols(const GiNaC::ex& e) {
+    GiNaC::exmap back;
+    for (GiNaC::const_preorder_iterator it = e.preorder_begin(); it != e.preorder_end(); ++it) {
+        if (GiNaC::is_a<GiNaC::symbol>(*it)) {
+            GiNaC::ex own = symbolOf(GiNaC::ex_to<GiNaC::symbol>(*it).get_name());
+            if (!own.is_equal(*it)) {
+                back[*it] = own;
+            }
+        }
+    }
+    return back.empty() ? e : e.subs(back);
+}
+
 } // namespace
 
 void runInline(bool inlineWork) {
@@ -183,7 +198,7 @@ GiNaC::ex computeAside(Handler handler, const std::function<GiNaC::ex()>& work) 
         std::istringstream in(bytes.substr(1));
         GiNaC::archive archived;
         in >> archived;
-        return archived.unarchive_ex(knownSymbols(), "r");
+        return sameSymbols(archived.unarchive_ex(knownSymbols(), "r"));
     });
 }
 

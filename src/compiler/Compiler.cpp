@@ -700,6 +700,18 @@ std::string droppedHint(std::string_view line, Span span) {
     if (text.front() == '!') {
         return factorialHint(operandBefore(line, span.begin));
     }
+    // "--" and "++" are one token, and no operator.
+    if (text.starts_with("--") || text.starts_with("++")) {
+        const std::string_view before = operandBefore(line, span.begin);
+        const std::string_view after = trimmed(text.substr(2));
+        if (!before.empty() && !after.empty()) {
+            const std::string written = text[0] == '-'
+                                            ? std::string(before) + "-(-" + std::string(after) + ")"
+                                            : std::string(before) + "+" + std::string(after);
+            return "\"" + std::string(text.substr(0, 2)) + "\" is no operator; write " + written;
+        }
+        return "\"" + std::string(text.substr(0, 2)) + "\" is no operator";
+    }
     std::size_t start = span.begin;
     while (start > 0 && (isDigit(line[start - 1]) || line[start - 1] == '.')) {
         --start;

@@ -236,21 +236,29 @@ void Compiler::noteHints(std::string_view line) const {
         if (t.isChar('*') && i + 1 < tokens_.size() && tokens_[i + 1].isChar('*') &&
             spans[i].end == spans[i + 1].begin) {
             const std::string base = i > 0 ? text(operandEndingAt(i - 1)) : std::string();
-            const std::string power = text(operandStartingAt(i + 2));
+            // x**-1: the minus is the exponent's sign, and its brackets are part of the advice.
+            const bool negative = i + 2 < tokens_.size() && tokens_[i + 2].isChar('-');
+            std::string power = text(operandStartingAt(negative ? i + 3 : i + 2));
+            if (negative && !power.empty()) {
+                power = "(-" + power + ")";
+            }
             addNote(NoteKind::hints, base.empty() || power.empty()
                                          ? "\"**\" is no operator; write ^ for a power"
                                          : "\"**\" is no operator; write " + base + "^" + power);
-            ++i;
+            i += negative ? 2 : 1;
             continue;
         }
-        // "[" is "(" after the vector row by now, and the minus after it stays binary.
-        if (t.isChar('-') && i > 1 && tokens_[i - 1].isChar('(') &&
-            tokens_[i - 2].equals(kMakeVec)) {
+        // "[" is "(" after the vector row by now; the minus after it, or after ";", stays binary.
+        const bool afterBracket =
+            i > 1 && tokens_[i - 1].isChar('(') && tokens_[i - 2].equals(kMakeVec);
+        if (t.isChar('-') && (afterBracket || (i > 0 && tokens_[i - 1].isChar(';')))) {
+            const std::string after = afterBracket ? "[" : ";";
             const std::string right = text(operandStartingAt(i + 1));
-            addNote(NoteKind::hints,
-                    right.empty() ? "a minus right after \"[\" is not a sign here"
-                                  : "a minus right after \"[\" is not a sign here; write (-" +
-                                        right + ") or (0-" + right + ") in its place");
+            std::string hint = "a minus right after \"" + after + "\" is not a sign here";
+            if (!right.empty()) {
+                hint += "; write (-" + right + ") or (0-" + right + ") in its place";
+            }
+            addNote(NoteKind::hints, hint);
             continue;
         }
         if (t.isChar('-') && i > 0) {

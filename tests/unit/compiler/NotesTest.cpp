@@ -130,6 +130,7 @@ TEST(NotesTest, HintsSayWhatToType) {
         {"x**2", {"\"**\" is no operator; write x^2"}, {}},
         {"(a+b) ** sin(2)", {"\"**\" is no operator; write (a+b)^sin(2)"}, {}},
         {"x**", {"\"**\" is no operator; write ^ for a power"}, {}},
+        {"2**-x", {"\"**\" is no operator; write 2^(-x)"}, {}},
         {"x^2", {}, {}},
         // The operands are the user's own.
         {"2*-3", {"a minus after an operator is not a sign here; write 2*(0-3) or 2*(-3)"}, {}},
@@ -141,6 +142,11 @@ TEST(NotesTest, HintsSayWhatToType) {
           "(1+2)*(-(x+1))"},
          {}},
         {"2*-", {"a minus after an operator is not a sign here"}, {}},
+        {"x=1; -x",
+         {"a minus right after \";\" is not a sign here; write (-x) or (0-x) in its place"},
+         {"\"x=1\" before \";\" (only the last expression of a line gives its value)"}},
+        {"2--3", {}, {"\"--3\" (\"--\" is no operator; write 2-(-3))"}},
+        {"a++b", {}, {"\"++b\" (\"++\" is no operator; write a+b)"}},
         // A minus first, after "(" or ",", or after an operand is read as meant.
         {"-3*(-2)+sin(-1)-4, 5", {}, {}},
         {"[-1, 2]",
