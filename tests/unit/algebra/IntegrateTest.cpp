@@ -273,9 +273,21 @@ TEST(IntegrateTest, RandomDefiniteIntegralsAgreeWithQuadrature) {
     };
     GiNaC::ex x = sym("x");
     const char* forms[] = {
-        "x^2-3*x", "1/(x-{a})", "1/(x^2+{b})", "x*exp({a}*x)", "sin({a}*x)^2", "x/(x^2-{b})",
-        "tan(x)", "1/sqrt(x^2+{b})", "x^2*log(x+4)", "atan(x)", "(x+1)/((x-{a})*(x+{b}))",
-        "exp(x)*cos({a}*x)", "1/cos(x)^2", "x*exp(-x^2)", "abs(x)",
+        "x^2-3*x",
+        "1/(x-{a})",
+        "1/(x^2+{b})",
+        "x*exp({a}*x)",
+        "sin({a}*x)^2",
+        "x/(x^2-{b})",
+        "tan(x)",
+        "1/sqrt(x^2+{b})",
+        "x^2*log(x+4)",
+        "atan(x)",
+        "(x+1)/((x-{a})*(x+{b}))",
+        "exp(x)*cos({a}*x)",
+        "1/cos(x)^2",
+        "x*exp(-x^2)",
+        "abs(x)",
     };
     int valued = 0;
     for (int trial = 0; trial < 120; ++trial) {
@@ -298,8 +310,7 @@ TEST(IntegrateTest, RandomDefiniteIntegralsAgreeWithQuadrature) {
             continue;
         }
         ++valued;
-        GiNaC::ex quadrature =
-            GiNaC::integral(x, a, b, e).evalf();
+        GiNaC::ex quadrature = GiNaC::integral(x, a, b, e).evalf();
         ASSERT_TRUE(GiNaC::is_a<GiNaC::numeric>(value)) << value;
         ASSERT_TRUE(GiNaC::is_a<GiNaC::numeric>(quadrature)) << quadrature;
         GiNaC::numeric gap = GiNaC::abs(GiNaC::ex_to<GiNaC::numeric>(value - quadrature));
