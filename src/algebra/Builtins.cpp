@@ -230,7 +230,10 @@ Var* numerHandler(Var* argument) {
     return guarded(numerHandler, [&] {
         GiNaC::ex e = one(numerHandler, argument);
         return fromGinac(aside(numerHandler, [e] {
-            return eachItem(e, [](const GiNaC::ex& item) { return item.normal().numer(); });
+            return eachItem(e, [](const GiNaC::ex& item) {
+                GiNaC::ex parts = item.normal().numer_denom();
+                return leadsNegative(parts.op(1).expand()) ? -parts.op(0) : parts.op(0);
+            });
         }));
     });
 }
@@ -239,7 +242,10 @@ Var* denomHandler(Var* argument) {
     return guarded(denomHandler, [&] {
         GiNaC::ex e = one(denomHandler, argument);
         return fromGinac(aside(denomHandler, [e] {
-            return eachItem(e, [](const GiNaC::ex& item) { return item.normal().denom(); });
+            return eachItem(e, [](const GiNaC::ex& item) {
+                GiNaC::ex parts = item.normal().numer_denom();
+                return leadsNegative(parts.op(1).expand()) ? -parts.op(1) : parts.op(1);
+            });
         }));
     });
 }
@@ -437,7 +443,8 @@ Var* gcdHandler(Var* argument) {
             !b.info(GiNaC::info_flags::rational_polynomial)) {
             notAPolynomial(gcdHandler, argument);
         }
-        return fromGinac(aside(gcdHandler, [a, b] { return GiNaC::gcd(a.expand(), b.expand()); }));
+        GiNaC::ex g = aside(gcdHandler, [a, b] { return GiNaC::gcd(a.expand(), b.expand()); });
+        return fromGinac(leadsNegative(g.expand()) ? -g : g);
     });
 }
 
@@ -451,8 +458,8 @@ Var* lcmHandler(Var* argument) {
             notAPolynomial(lcmHandler, argument);
         }
         GiNaC::ex l = aside(lcmHandler, [a, b] { return GiNaC::lcm(a.expand(), b.expand()); });
-        if (GiNaC::is_a<GiNaC::numeric>(l)) {
-            l = GiNaC::abs(l);
+        if (leadsNegative(l.expand())) {
+            l = -l;
         }
         return fromGinac(l);
     });
