@@ -48,6 +48,28 @@ if(VELMORA_STATIC_LINKED)
     target_compile_options(velmora_core PRIVATE -fPIE)
     target_compile_options(velmora PRIVATE -fPIE)
     target_link_options(velmora PRIVATE -static-pie)
+    # The algebra libraries bring some 13,000 pointers the program relocates as it starts: packed,
+    # their table is a few pages instead of eighty, and sections nothing calls are dropped. Only
+    # where a program so linked runs.
+    include(CheckCXXSourceRuns)
+    set(CMAKE_REQUIRED_FLAGS -fPIE)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie -Wl,--gc-sections -Wl,-z,pack-relative-relocs)
+    check_cxx_source_runs("
+        #include <cstdio>
+        struct Base { virtual int f() const { return 1; } virtual ~Base() = default; };
+        struct Derived : Base { int f() const override { return 0; } };
+        const char* const names[] = {\"a\", \"b\"};
+        int main(int argc, char**) {
+            Derived d;
+            const Base* b = argc > 5 ? nullptr : &d;
+            std::printf(\"%s\", names[argc > 5 ? 1 : 0]);
+            return b->f();
+        }" VELMORA_PACKED_RELOCATIONS_RUN)
+    unset(CMAKE_REQUIRED_FLAGS)
+    unset(CMAKE_REQUIRED_LINK_OPTIONS)
+    if(VELMORA_PACKED_RELOCATIONS_RUN)
+        target_link_options(velmora PRIVATE -Wl,--gc-sections -Wl,-z,pack-relative-relocs)
+    endif()
     if(VELMORA_HAVE_READLINE)
         # Readline asks the user database only for a home directory when HOME is unset and for
         # a "~name" path; a static program cannot load the database's modules safely, so those

@@ -230,14 +230,16 @@ Var* degreeHandler(Var* argument) {
 Var* numerHandler(Var* argument) {
     return guarded(numerHandler, [&] {
         GiNaC::ex e = one(numerHandler, argument);
-        return fromGinac(aside(numerHandler, [e] { return e.normal().numer(); }));
+        GiNaC::ex parts = aside(numerHandler, [e] { return e.normal().numer_denom(); });
+        return fromGinac(leadsNegative(parts.op(1).expand()) ? -parts.op(0) : parts.op(0));
     });
 }
 
 Var* denomHandler(Var* argument) {
     return guarded(denomHandler, [&] {
         GiNaC::ex e = one(denomHandler, argument);
-        return fromGinac(aside(denomHandler, [e] { return e.normal().denom(); }));
+        GiNaC::ex parts = aside(denomHandler, [e] { return e.normal().numer_denom(); });
+        return fromGinac(leadsNegative(parts.op(1).expand()) ? -parts.op(1) : parts.op(1));
     });
 }
 
@@ -426,7 +428,8 @@ Var* gcdHandler(Var* argument) {
             !b.info(GiNaC::info_flags::rational_polynomial)) {
             notAPolynomial(gcdHandler, argument);
         }
-        return fromGinac(aside(gcdHandler, [a, b] { return GiNaC::gcd(a.expand(), b.expand()); }));
+        GiNaC::ex g = aside(gcdHandler, [a, b] { return GiNaC::gcd(a.expand(), b.expand()); });
+        return fromGinac(leadsNegative(g.expand()) ? -g : g);
     });
 }
 
@@ -440,8 +443,8 @@ Var* lcmHandler(Var* argument) {
             notAPolynomial(lcmHandler, argument);
         }
         GiNaC::ex l = aside(lcmHandler, [a, b] { return GiNaC::lcm(a.expand(), b.expand()); });
-        if (GiNaC::is_a<GiNaC::numeric>(l)) {
-            l = GiNaC::abs(l);
+        if (leadsNegative(l.expand())) {
+            l = -l;
         }
         return fromGinac(l);
     });

@@ -4,6 +4,7 @@
 #include "base/Interrupt.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace velmora::algebra {
@@ -14,6 +15,7 @@ using GiNaC::ex;
 using GiNaC::numeric;
 
 constexpr int kMaxDegree = 200;
+constexpr int kMaxFactorDegree = 64;
 
 [[noreturn]] void fail(const char* message) {
     throw Error(ErrorCode::custom, message, nullptr);
@@ -225,6 +227,47 @@ std::vector<Root> inOrder(std::vector<Root> roots) {
     return out;
 }
 
+// The fraction with a small denominator that a real root stands for, where it is one exactly:
+// the convergents of its continued fraction, each tried in the factor exactly.
+ex exactIfRational(const ex& f, const ex& x, const numeric& root) {
+    if (!root.is_real()) {
+        return root;
+    }
+    double rest = root.to_double();
+    if (!std::isfinite(rest) || std::fabs(rest) > 1e9) {
+        return root;
+    }
+    long p0 = 1;
+    long q0 = 0;
+    long p1 = 0;
+    long q1 = 1;
+    for (int step = 0; step < 30; ++step) {
+        pollInterrupt();
+        double whole = std::floor(rest);
+        // Below 1e9 on the first step, below 1e12 after (the fraction is at least 1e-12).
+        auto w = static_cast<long>(whole);
+        long p = w * p0 + p1;
+        long q = w * q0 + q1;
+        if (q > 1000000 || std::labs(p) > 1000000000000L) {
+            break;
+        }
+        numeric candidate(p, q);
+        if (GiNaC::expand(f.subs(x == candidate)).is_zero()) {
+            return candidate;
+        }
+        double fraction = rest - whole;
+        if (fraction < 1e-12) {
+            break;
+        }
+        rest = 1 / fraction;
+        p1 = p0;
+        q1 = q0;
+        p0 = p;
+        q0 = q;
+    }
+    return root;
+}
+
 // The roots of one factor of degree `degree` in x.
 std::vector<ex> factorRoots(const ex& f, const ex& x, int degree) {
     if (degree == 1) {
@@ -245,7 +288,7 @@ std::vector<ex> factorRoots(const ex& f, const ex& x, int degree) {
     }
     std::vector<ex> roots;
     for (const numeric& n : numericRoots(f, x)) {
-        roots.push_back(n);
+        roots.push_back(exactIfRational(f, x, n));
     }
     return roots;
 }
@@ -354,7 +397,14 @@ std::vector<Root> polynomialRoots(const ex& p, const ex& x) {
         fail(kMsgDegreeTooHigh);
     }
     std::vector<Root> roots;
-    ex factored = poly.info(GiNaC::info_flags::rational_polynomial) ? GiNaC::factor(poly) : poly;
+    // The library's factoring can take minutes past some degree (x^100 - 1), out of reach of
+    // Ctrl-C; above kMaxFactorDegree only the repeated factors are split off, and the roots of
+    // the rest are sought as numbers (rational ones recognised and made exact).
+    ex factored = poly;
+    if (poly.info(GiNaC::info_flags::rational_polynomial)) {
+        factored = poly.degree(x) <= kMaxFactorDegree ? GiNaC::factor(poly)
+                                                      : GiNaC::sqrfree(poly, GiNaC::lst{x});
+    }
     auto addPower = [&](const ex& term) {
         if (GiNaC::is_a<GiNaC::power>(term) && GiNaC::is_a<numeric>(term.op(1)) &&
             GiNaC::ex_to<numeric>(term.op(1)).is_pos_integer()) {

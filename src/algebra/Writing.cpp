@@ -112,6 +112,7 @@ public:
 
     Var* number(const GiNaC::numeric& n);
     Var* node(const char* name, std::vector<Var*> operands);
+    std::vector<GiNaC::ex> orderedTerms(const GiNaC::ex& sum);
 
 private:
     Var* write(const GiNaC::ex& e);
@@ -121,7 +122,6 @@ private:
     Var* power(const GiNaC::ex& base, const GiNaC::ex& exponent);
     Var* function(const GiNaC::function& f);
     Var* symbol(const std::string& name);
-    std::vector<GiNaC::ex> orderedTerms(const GiNaC::ex& sum);
     std::vector<GiNaC::ex> orderedFactors(std::vector<GiNaC::ex> factors);
 
     GiNaC::ex angleUnit_;
@@ -567,6 +567,25 @@ Var* writeFormula(const GiNaC::ex& e, const GiNaC::ex& angleUnit) {
 
 Var* formulaNode(const char* name, std::vector<Var*> operands) {
     return Writer(GiNaC::ex(1)).node(name, std::move(operands));
+}
+
+bool leadsNegative(const GiNaC::ex& e) {
+    GiNaC::ex first = e;
+    if (GiNaC::is_a<GiNaC::add>(e)) {
+        first = Writer(GiNaC::ex(1)).orderedTerms(e).front();
+    }
+    if (GiNaC::is_a<GiNaC::numeric>(first)) {
+        return GiNaC::ex_to<GiNaC::numeric>(first).is_negative();
+    }
+    if (GiNaC::is_a<GiNaC::mul>(first)) {
+        for (const GiNaC::ex& part : first) {
+            if (GiNaC::is_a<GiNaC::numeric>(part) &&
+                GiNaC::ex_to<GiNaC::numeric>(part).is_negative()) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 Var* formulaNumber(const GiNaC::numeric& n) {

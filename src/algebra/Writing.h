@@ -19,6 +19,11 @@ namespace velmora::algebra {
 // are a list), in a fresh hidden Var; for results the library would evaluate, such as prime
 // factors.
 Var* formulaNode(const char* name, std::vector<Var*> operands);
+// Whether the expression, written, would lead with a minus: a sum whose first term in the
+// written order is negative, or a negative product. The library's own choice of sign for a gcd
+// or a denominator follows addresses and may differ from run to run.
+bool leadsNegative(const GiNaC::ex& e);
+
 // A number inside a formula: a Real where a double holds it exactly, a fraction, or an exact
 // number.
 Var* formulaNumber(const GiNaC::numeric& n);

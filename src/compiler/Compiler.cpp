@@ -886,7 +886,10 @@ void Compiler::notePieces(std::string_view line, const std::vector<std::size_t>&
         if (done[p]) {
             continue;
         }
+        // A function whose operand was dropped goes with it; it is named, not quoted, as no
+        // operand of its own.
         std::vector<std::string> quoted;
+        std::vector<std::string> functions;
         Span lastSpan;
         for (std::size_t q = p; q < pieces.size(); ++q) {
             if (done[q] || pieces[q].item != pieces[p].item) {
@@ -896,17 +899,38 @@ void Compiler::notePieces(std::string_view line, const std::vector<std::size_t>&
             const Span span{spans[pieces[q].first].begin, spans[pieces[q].last].end,
                             pieces[q].tokens};
             const std::string_view text = trimmed(line.substr(span.begin, span.end - span.begin));
-            if (!text.empty()) {
-                quoted.push_back(quotedPiece(text));
-                lastSpan = span;
+            if (text.empty()) {
+                continue;
             }
+            const OperatorEntry* row = pieces[q].first == pieces[q].last
+                                           ? findOperator(tokens_[pieces[q].first].view())
+                                           : nullptr;
+            if (row != nullptr && (row->flags & kFlagPrefix) != 0) {
+                functions.emplace_back(text);
+                continue;
+            }
+            quoted.push_back(quotedPiece(text));
+            lastSpan = span;
+        }
+        if (quoted.empty()) {
+            for (const std::string& function : functions) {
+                quoted.push_back(quotedPiece(function));
+            }
+            functions.clear();
         }
         if (quoted.empty()) {
             continue;
         }
-        std::string item = quoted.front();
-        for (std::size_t q = 1; q < quoted.size(); ++q) {
-            item += (q + 1 == quoted.size() ? " and " : ", ") + quoted[q];
+        const auto listed = [](const std::vector<std::string>& parts) {
+            std::string out = parts.front();
+            for (std::size_t q = 1; q < parts.size(); ++q) {
+                out += (q + 1 == parts.size() ? " and " : ", ") + parts[q];
+            }
+            return out;
+        };
+        std::string item = listed(quoted);
+        if (!functions.empty()) {
+            item += " and the " + listed(functions) + " before it";
         }
         addNote(NoteKind::droppedOperands, item, droppedHint(line, lastSpan));
     }

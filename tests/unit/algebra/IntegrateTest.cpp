@@ -96,8 +96,15 @@ TEST(IntegrateTest, AntiderivativesOfTheCoveredForms) {
         {"x/sqrt(x^2+1)", "sqrt(x^2+1)"},
         {"exp(sin(x))*cos(x)", "exp(sin(x))"},
         {"tan(x)^2", "tan(x)-x"},
-        // Powers of sin and cos.
+        // Powers of sin and cos; products of waves as sums of waves.
         {"sin(x)^2", "1/2*x-1/2*sin(x)*cos(x)"},
+        {"sin(2*x)*cos(3*x)", "1/2*cos(x)-1/10*cos(5*x)"},
+        {"cos(x)*cos(2*x)", "1/2*sin(x)+1/6*sin(3*x)"},
+        // sqrt of a quadratic, powers of ln; and no constant term left over.
+        {"sqrt(1-x^2)", "1/2*x*sqrt(1-x^2)+1/2*asin(x)"},
+        {"sqrt(x^2+1)", "1/2*x*sqrt(x^2+1)+1/2*log(abs(2*x+2*sqrt(x^2+1)))"},
+        {"log(x)^2", "x*log(x)^2-2*x*log(x)+2*x"},
+        {"log(2*x+1)^2", "1/2*(2*x+1)*log(2*x+1)^2-(2*x+1)*log(2*x+1)+2*x"},
         // None of the methods: no formula at all.
         {"exp(x^2)", ""},
         {"sin(x)/x", ""},
@@ -167,7 +174,7 @@ TEST(IntegrateTest, RandomCoveredIntegrandsDifferentiateBack) {
     };
     auto term = [&]() -> GiNaC::ex {
         GiNaC::ex c = GiNaC::numeric(nonzero(-5, 5), draw(1, 3));
-        switch (draw(0, 13)) {
+        switch (draw(0, 16)) {
         case 0:
             return c * GiNaC::pow(x, draw(-4, 6));
         case 1:
@@ -200,6 +207,12 @@ TEST(IntegrateTest, RandomCoveredIntegrandsDifferentiateBack) {
         }
         case 12:
             return c * GiNaC::cos(x) * GiNaC::pow(GiNaC::sin(x), draw(1, 4));
+        case 13:
+            return c * GiNaC::sin(linear()) * GiNaC::cos(linear());
+        case 14:
+            return c * GiNaC::pow(GiNaC::log(linear()), draw(1, 4));
+        case 15:
+            return c * GiNaC::sqrt(draw(1, 4) - GiNaC::pow(x, 2));
         default:
             return c / GiNaC::pow(GiNaC::cos(linear()), 2);
         }
@@ -262,6 +275,63 @@ TEST(IntegrateTest, RandomFormulasNeverGetAWrongAntiderivative) {
             EXPECT_TRUE(derivativeMatches(*f, e)) << *f;
         }
     }
+}
+
+// Definite integrals of random covered integrands over random ranges agree with the library's
+// numeric quadrature wherever a value is given (a range with a pole inside is refused instead).
+TEST(IntegrateTest, RandomDefiniteIntegralsAgreeWithQuadrature) {
+    std::mt19937 random(99);
+    auto draw = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    GiNaC::ex x = sym("x");
+    const char* forms[] = {
+        "x^2-3*x",
+        "1/(x-{a})",
+        "1/(x^2+{b})",
+        "x*exp({a}*x)",
+        "sin({a}*x)^2",
+        "x/(x^2-{b})",
+        "tan(x)",
+        "1/sqrt(x^2+{b})",
+        "x^2*log(x+4)",
+        "atan(x)",
+        "(x+1)/((x-{a})*(x+{b}))",
+        "exp(x)*cos({a}*x)",
+        "1/cos(x)^2",
+        "x*exp(-x^2)",
+        "abs(x)",
+    };
+    int valued = 0;
+    for (int trial = 0; trial < 120; ++trial) {
+        std::string text = forms[draw(0, static_cast<int>(std::size(forms)) - 1)];
+        for (const char* key : {"{a}", "{b}"}) {
+            std::size_t at = text.find(key);
+            if (at != std::string::npos) {
+                text.replace(at, 3, std::to_string(draw(1, 3)));
+            }
+        }
+        GiNaC::numeric a(draw(-30, 20), 10);
+        GiNaC::numeric b = a + GiNaC::numeric(draw(1, 30), 10);
+        SCOPED_TRACE(text + " from " + show(a) + " to " + show(b));
+        GiNaC::ex e = parse(text);
+        GiNaC::ex value;
+        try {
+            value = GiNaC::evalf(definiteIntegral(e, x, a, b, sym("inf")));
+        } catch (const Error& error) {
+            EXPECT_STREQ(error.message.c_str(), kMsgIntegralAcrossPole);
+            continue;
+        }
+        ++valued;
+        GiNaC::ex quadrature = GiNaC::integral(x, a, b, e).evalf();
+        ASSERT_TRUE(GiNaC::is_a<GiNaC::numeric>(value)) << value;
+        ASSERT_TRUE(GiNaC::is_a<GiNaC::numeric>(quadrature)) << quadrature;
+        GiNaC::numeric gap = GiNaC::abs(GiNaC::ex_to<GiNaC::numeric>(value - quadrature));
+        EXPECT_LT(gap, GiNaC::numeric(1, 1000000) *
+                           (1 + GiNaC::abs(GiNaC::ex_to<GiNaC::numeric>(quadrature))))
+            << value << " against " << quadrature;
+    }
+    EXPECT_GT(valued, 60);
 }
 
 std::string definite(const char* integrand, const char* low, const char* high) {

@@ -90,6 +90,16 @@ TEST(SolveTest, NumericRootsToTheWorkingPrecision) {
     EXPECT_TRUE(GiNaC::ex_to<GiNaC::numeric>(five.op(0)).is_real());
     EXPECT_FALSE(GiNaC::ex_to<GiNaC::numeric>(five.op(1)).is_real());
     EXPECT_EQ(show(three.op(1)).substr(0, 12), "0.3472963553");
+    // Past the degree the library factors quickly: repeated factors split off, rational roots
+    // recognised exactly, the rest as floats.
+    GiNaC::lst hundred = solveEquation(parse("(3*x-2)^2*(x^100-1)"), x);
+    ASSERT_EQ(hundred.nops(), 101U);
+    EXPECT_EQ(show(GiNaC::lst{hundred.op(0), hundred.op(1), hundred.op(2)}), "{-1,2/3,1}");
+    int count = 0;
+    for (const Root& root : polynomialRoots(parse("(3*x-2)^2*(x^100-1)"), x)) {
+        count += root.multiplicity;
+    }
+    EXPECT_EQ(count, 102);
 }
 
 // Random polynomials with integer roots, rational roots and complex pairs, and irreducible

@@ -81,10 +81,13 @@ TEST(NotesTest, CompileNotesWhatItDropsAndCompilesAlike) {
          {},
          {"\"E+3\" (exponent notation is not read: E+3 is read as E plus 3; write 1*10^3)"}},
         // Only what was dropped is quoted, not the kept value standing among it.
-        {"sin x y", {}, {"\"sin\" and \"y\" (no operator joins it to what stands before it)"}},
+        {"sin x y",
+         {},
+         {"\"y\" and the sin before it (no operator joins it to what stands before it)"}},
         {"sin(1e3)",
          {},
-         {"\"sin\" and \"e3\" (exponent notation is not read: e and 3 are read as two operands; "
+         {"\"e3\" and the sin before it (exponent notation is not read: e and 3 are read as two "
+          "operands; "
           "write 1*10^3)"}},
         {"x(1)(2)",
          {},

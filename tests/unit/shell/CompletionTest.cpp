@@ -16,12 +16,17 @@ using Names = std::vector<std::string>;
 TEST(CompletionTest, NamesOfEveryKind) {
     startUp();
     runLine("nimble_value=1", LineOutput::terse);
+    runLine("define(nimbus(t), t)", LineOutput::silent);
     struct Row {
         const char* prefix;
         Names expected;
     } rows[] = {
         // Functions and a session variable, sorted.
-        {"ni", {"nimble_value", "nint", "nintersects"}},
+        {"ni", {"nimble_value", "nimbus", "nint", "nintersects"}},
+        // A defined function, and the words of the extended syntax and the digit groups.
+        {"nimbu", {"nimbus"}},
+        {"ext", {"extended"}},
+        {"group", {"group", "groupdigits"}},
         {"nint", {"nint", "nintersects"}},
         {"tos", {"tostring"}},
         // The words of setmode; "degrees" is a unit as well, and shows once.
