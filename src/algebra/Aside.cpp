@@ -12,6 +12,9 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,6 +63,24 @@ void limitWorkerMemory() {
     const rlim_t limit = held + static_cast<rlim_t>(memory::lineLimit()) + (rlim_t{64} << 20);
     rlimit bound{limit, limit};
     setrlimit(RLIMIT_AS, &bound);
+}
+
+// The worker answers no signal and writes nothing of the dialogue's: the dialogue ends it, and
+// output the dialogue holds (copied with the rest of the process) is the dialogue's to write,
+// which a poll or an ending signal in the worker would write a second time. It ends with the
+// dialogue however that ends, as by a timeout's SIGTERM, which reaches the dialogue alone.
+void becomeWorker(pid_t parent) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        std::signal(signal, SIG_IGN);
+    }
+    setPollService(nullptr);
+    interrupt_state::pending.store(0, std::memory_order_relaxed);
+#if defined(__linux__)
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    if (getppid() != parent) {
+        _exit(1);
+    }
 }
 
 [[noreturn]] void runWorker(int fd, const std::function<GiNaC::ex()>& work) {
@@ -121,6 +142,8 @@ public:
         }
         const int status = reap();
         if (bytes.empty()) {
+            // Ctrl-C that came as the worker ended is still Ctrl-C.
+            pollInterrupt();
             // Ended by a signal or without a word: the system took its memory away.
             (void)status;
             throw std::bad_alloc();
@@ -172,6 +195,7 @@ GiNaC::ex computeAside(Handler handler, const std::function<GiNaC::ex()>& work) 
     if (pipe(fds) != 0) {
         return guarded(handler, work);
     }
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
@@ -180,6 +204,7 @@ GiNaC::ex computeAside(Handler handler, const std::function<GiNaC::ex()>& work) 
     }
     if (pid == 0) {
         close(fds[0]);
+        becomeWorker(parent);
         runWorker(fds[1], work);
     }
     close(fds[1]);

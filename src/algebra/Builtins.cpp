@@ -12,6 +12,7 @@
 #include "compiler/FunctionRegistry.h"
 #include "values/Arguments.h"
 #include "values/Container.h"
+#include "values/DepthGuard.h"
 #include "values/Exact.h"
 #include "values/String.h"
 #include "values/Var.h"
@@ -63,13 +64,24 @@ Var* readExactly(Handler handler, Var* argument) {
     return fromGinac(e);
 }
 
-// p1^e1 * p2^e2 * ... of a positive integer, as a formula the library would multiply out.
+// p1^e1 * p2^e2 * ... of a positive integer, as a formula the library would multiply out. The
+// primes are found where Ctrl-C can end the search: a primality test of a long number polls
+// nothing.
 Var* factorsOf(const GiNaC::numeric& n) {
+    const GiNaC::ex pairs = computeAside(factorHandler, [n] {
+        GiNaC::lst found;
+        for (const auto& [p, e] : primeFactors(n)) {
+            found.append(GiNaC::lst{p, GiNaC::numeric(e)});
+        }
+        return GiNaC::ex(found);
+    });
     Var* out = nullptr;
-    for (const auto& [p, e] : primeFactors(n)) {
+    for (const GiNaC::ex& pair : pairs) {
+        const auto& p = GiNaC::ex_to<GiNaC::numeric>(pair.op(0));
+        const auto& e = GiNaC::ex_to<GiNaC::numeric>(pair.op(1));
         Var* factor = formulaNumber(p);
         if (e > 1) {
-            factor = formulaNode("^", {factor, formulaNumber(GiNaC::numeric(e))});
+            factor = formulaNode("^", {factor, formulaNumber(e)});
         }
         out = out == nullptr ? factor : formulaNode("*", {out, factor});
     }
@@ -94,6 +106,24 @@ Var* primeFactorFormula(const GiNaC::numeric& n) {
 template <typename Work> GiNaC::ex aside(Handler handler, Work work) {
     return computeAside(handler, std::function<GiNaC::ex()>(std::move(work)));
 }
+
+namespace {
+
+// Each item of a vector (nested ones too) worked on alone: the library takes a whole vector
+// for a single term, and factors, collects or expands it as one.
+template <typename Work> GiNaC::ex eachItem(const GiNaC::ex& e, const Work& work) {
+    if (!GiNaC::is_a<GiNaC::lst>(e)) {
+        return work(e);
+    }
+    DepthGuard guard;
+    GiNaC::lst out;
+    for (const GiNaC::ex& item : e) {
+        out.append(eachItem(item, work));
+    }
+    return out;
+}
+
+} // namespace
 
 Var* exactHandler(Var* argument) {
     return guarded(exactHandler, [&] { return readExactly(exactHandler, argument); });
@@ -131,7 +161,9 @@ Var* factorHandler(Var* argument) {
         if (GiNaC::is_a<GiNaC::numeric>(e) && GiNaC::ex_to<GiNaC::numeric>(e).is_rational()) {
             return primeFactorFormula(GiNaC::ex_to<GiNaC::numeric>(e));
         }
-        return fromGinac(aside(factorHandler, [e] { return GiNaC::factor(e); }));
+        return fromGinac(aside(factorHandler, [e] {
+            return eachItem(e, [](const GiNaC::ex& item) { return GiNaC::factor(item); });
+        }));
     });
 }
 
@@ -147,48 +179,74 @@ Var* collectHandler(Var* argument) {
     return guarded(collectHandler, [&] {
         GiNaC::ex e = toGinac(at(list, 0));
         GiNaC::ex x = symbolArgument(collectHandler, at(list, 1));
-        return fromGinac(aside(collectHandler, [e, x] { return e.expand().collect(x); }));
+        return fromGinac(aside(collectHandler, [e, x] {
+            return eachItem(e, [&x](const GiNaC::ex& item) { return item.expand().collect(x); });
+        }));
     });
 }
 
 Var* coeffHandler(Var* argument) {
     List* list = argumentList(coeffHandler, argument, 3);
     return guarded(coeffHandler, [&] {
-        GiNaC::ex e = toGinac(at(list, 0)).expand();
+        GiNaC::ex e = toGinac(at(list, 0));
         GiNaC::ex x = symbolArgument(coeffHandler, at(list, 1));
         long n = integerArgument(coeffHandler, at(list, 2), -1000000, 1000000);
-        if (!e.is_polynomial(x)) {
+        // An empty list for a formula that is no polynomial in x.
+        GiNaC::ex c = aside(coeffHandler, [e, x, n]() -> GiNaC::ex {
+            GiNaC::ex expanded = e.expand();
+            if (!expanded.is_polynomial(x)) {
+                return GiNaC::lst{};
+            }
+            return expanded.coeff(x, static_cast<int>(n));
+        });
+        if (GiNaC::is_a<GiNaC::lst>(c)) {
             notAPolynomial(coeffHandler, at(list, 0));
         }
-        return fromGinac(e.coeff(x, static_cast<int>(n)));
+        return fromGinac(c);
     });
 }
 
 Var* degreeHandler(Var* argument) {
     List* list = argumentList(degreeHandler, argument, 2);
     return guarded(degreeHandler, [&] {
-        GiNaC::ex e = toGinac(at(list, 0)).expand();
+        GiNaC::ex e = toGinac(at(list, 0));
         GiNaC::ex x = symbolArgument(degreeHandler, at(list, 1));
-        if (!e.is_polynomial(x)) {
+        // An empty list for a formula that is no polynomial in x.
+        GiNaC::ex d = aside(degreeHandler, [e, x]() -> GiNaC::ex {
+            GiNaC::ex expanded = e.expand();
+            if (!expanded.is_polynomial(x)) {
+                return GiNaC::lst{};
+            }
+            return GiNaC::numeric(expanded.is_zero() ? 0 : expanded.degree(x));
+        });
+        if (GiNaC::is_a<GiNaC::lst>(d)) {
             notAPolynomial(degreeHandler, at(list, 0));
         }
-        return newRealVar(e.is_zero() ? 0 : e.degree(x));
+        return newRealVar(GiNaC::ex_to<GiNaC::numeric>(d).to_double());
     });
 }
 
 Var* numerHandler(Var* argument) {
     return guarded(numerHandler, [&] {
         GiNaC::ex e = one(numerHandler, argument);
-        GiNaC::ex parts = aside(numerHandler, [e] { return e.normal().numer_denom(); });
-        return fromGinac(leadsNegative(parts.op(1).expand()) ? -parts.op(0) : parts.op(0));
+        return fromGinac(aside(numerHandler, [e] {
+            return eachItem(e, [](const GiNaC::ex& item) {
+                GiNaC::ex parts = item.normal().numer_denom();
+                return leadsNegative(parts.op(1).expand()) ? -parts.op(0) : parts.op(0);
+            });
+        }));
     });
 }
 
 Var* denomHandler(Var* argument) {
     return guarded(denomHandler, [&] {
         GiNaC::ex e = one(denomHandler, argument);
-        GiNaC::ex parts = aside(denomHandler, [e] { return e.normal().numer_denom(); });
-        return fromGinac(leadsNegative(parts.op(1).expand()) ? -parts.op(1) : parts.op(1));
+        return fromGinac(aside(denomHandler, [e] {
+            return eachItem(e, [](const GiNaC::ex& item) {
+                GiNaC::ex parts = item.normal().numer_denom();
+                return leadsNegative(parts.op(1).expand()) ? -parts.op(1) : parts.op(1);
+            });
+        }));
     });
 }
 
@@ -198,7 +256,7 @@ Var* substHandler(Var* argument) {
         GiNaC::ex e = toGinac(at(list, 0));
         GiNaC::ex x = symbolArgument(substHandler, at(list, 1));
         GiNaC::ex v = toGinac(at(list, 2));
-        return fromGinac(e.subs(x == v));
+        return fromGinac(aside(substHandler, [e, x, v] { return e.subs(x == v); }));
     });
 }
 
@@ -227,6 +285,12 @@ GiNaC::matrix matrixArgument(Handler handler, Var* v) {
     for (std::size_t r = 0; r < rows; ++r) {
         if (!GiNaC::is_a<GiNaC::lst>(e.op(r)) || e.op(r).nops() != cols) {
             fail(kMsgNotAMatrix, handler, v);
+        }
+        // An entry that is itself a vector would be carried through as a term.
+        for (std::size_t c = 0; c < cols; ++c) {
+            if (GiNaC::is_a<GiNaC::lst>(e.op(r).op(c))) {
+                fail(kMsgNotAMatrix, handler, v);
+            }
         }
     }
     GiNaC::matrix m(static_cast<unsigned>(rows), static_cast<unsigned>(cols));
@@ -269,7 +333,9 @@ Var* taylorHandler(Var* argument) {
         GiNaC::ex a = toGinac(at(list, 2));
         long n = integerArgument(taylorHandler, at(list, 3), 0, kMaxOrder);
         return fromGinac(aside(taylorHandler, [e, x, a, n] {
-            return GiNaC::series_to_poly(e.series(x == a, static_cast<int>(n) + 1));
+            return eachItem(e, [&](const GiNaC::ex& item) {
+                return GiNaC::series_to_poly(item.series(x == a, static_cast<int>(n) + 1));
+            });
         }));
     });
 }
@@ -401,8 +467,9 @@ Var* lcmHandler(Var* argument) {
 
 Var* isprimeHandler(Var* argument) {
     return guarded(isprimeHandler, [&] {
+        GiNaC::numeric n = integerValue(isprimeHandler, requireArgument(isprimeHandler, argument));
         return truth(
-            isPrime(integerValue(isprimeHandler, requireArgument(isprimeHandler, argument))));
+            !aside(isprimeHandler, [n] { return GiNaC::ex(isPrime(n) ? 1 : 0); }).is_zero());
     });
 }
 

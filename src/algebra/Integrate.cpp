@@ -50,6 +50,7 @@ private:
     std::optional<ex> integrateRational(const ex& e);
     std::optional<ex> integrateByParts(const ex& e, int depth);
     std::optional<ex> integrateExpTimesWave(const ex& e);
+    std::optional<ex> integrateWaveTimesWave(const ex& e, int depth);
     std::optional<ex> integrateBySubstitution(const ex& e, int depth);
     std::optional<ex> rationalTerm(const ex& numerator, const ex& factor, int power);
     std::optional<ex> reciprocalPower(const ex& factor, int power);
@@ -130,6 +131,9 @@ std::optional<ex> Integrator::integrateProduct(const ex& e, int depth) {
     if (auto done = integrateExpTimesWave(e)) {
         return done;
     }
+    if (auto done = integrateWaveTimesWave(e, depth)) {
+        return done;
+    }
     if (auto done = integrateByParts(e, depth)) {
         return done;
     }
@@ -141,6 +145,41 @@ std::optional<ex> Integrator::integrateProduct(const ex& e, int depth) {
         return integrate(expanded, depth + 1);
     }
     return std::nullopt;
+}
+
+// sin(u) cos(v), sin(u) sin(v), cos(u) cos(v) for linear u and v, as sums of single waves.
+std::optional<ex> Integrator::integrateWaveTimesWave(const ex& e, int depth) {
+    if (e.nops() != 2) {
+        return std::nullopt;
+    }
+    const ex& first = e.op(0);
+    const ex& second = e.op(1);
+    ex a;
+    auto wave = [&](const ex& f) {
+        return (isFunction(f, "sin") || isFunction(f, "cos")) && linear(f.op(0), a);
+    };
+    if (!wave(first) || !wave(second)) {
+        return std::nullopt;
+    }
+    ex u = first.op(0);
+    ex v = second.op(0);
+    if (u.is_equal(v)) {
+        // sin(u) cos(u) by substitution reads better than sin(2u) / 2.
+        return std::nullopt;
+    }
+    bool sinU = isFunction(first, "sin");
+    bool sinV = isFunction(second, "sin");
+    ex sum;
+    if (sinU && sinV) {
+        sum = (GiNaC::cos(u - v) - GiNaC::cos(u + v)) / 2;
+    } else if (!sinU && !sinV) {
+        sum = (GiNaC::cos(u - v) + GiNaC::cos(u + v)) / 2;
+    } else {
+        ex s = sinU ? u : v;
+        ex c = sinU ? v : u;
+        sum = (GiNaC::sin(s + c) + GiNaC::sin(s - c)) / 2;
+    }
+    return integrate(GiNaC::expand(sum), depth + 1);
 }
 
 // exp(u) sin(v) and exp(u) cos(v) for linear u and v, whose integrals by parts come back to
@@ -246,6 +285,31 @@ std::optional<ex> Integrator::integratePower(const ex& e, int depth) {
                                  : GiNaC::pow(GiNaC::cos(u), n - 1) * GiNaC::sin(u);
                 return first / (n * a) + numeric(n - 1, n) * *rest;
             }
+        }
+        // sqrt of a quadratic: (2ax + b) sqrt(Q) / (4a) + (4ac - b^2) / (8a) times the integral
+        // of 1/sqrt(Q).
+        if (exponent.is_equal(numeric(1, 2)) && base.is_polynomial(x_) && base.degree(x_) == 2) {
+            ex p = GiNaC::expand(base);
+            ex qa = p.coeff(x_, 2);
+            ex qb = p.coeff(x_, 1);
+            ex qc = p.coeff(x_, 0);
+            auto inverse = integrate(GiNaC::pow(p, numeric(-1, 2)), depth + 1);
+            if (isNumber(qa) && inverse) {
+                return (2 * qa * x_ + qb) * e / (4 * qa) +
+                       (4 * qa * qc - qb * qb) / (8 * qa) * *inverse;
+            }
+        }
+        // ln(u)^n = (u ln(u)^n - n times the integral of ln(u)^(n - 1)) / a.
+        if (isFunction(base, "log") && linear(base.op(0), a) && integral &&
+            asNumber(exponent).is_pos_integer()) {
+            ex u = base.op(0);
+            int n = asNumber(exponent).to_int();
+            ex f = u;
+            for (int j = 1; j <= n; ++j) {
+                pollInterrupt();
+                f = u * GiNaC::pow(GiNaC::log(u), j) - j * f;
+            }
+            return f / a;
         }
         // 1/sqrt of a quadratic with numeric coefficients.
         if (exponent.is_equal(numeric(-1, 2)) && base.is_polynomial(x_) && base.degree(x_) == 2) {
@@ -617,9 +681,13 @@ bool isAntiderivative(const ex& f, const ex& e, const ex& x) {
     GiNaC::exset names;
     gatherSymbols(f, names);
     gatherSymbols(e, names);
+    // Real points where the integrand is real decide; where it is real on too narrow a range
+    // for them, points where it is not may make up the count, all of them agreeing.
     Points points;
     int agreeing = 0;
-    for (int attempt = 0; attempt < 40 && agreeing < 6; ++attempt) {
+    int agreeingElsewhere = 0;
+    bool disagreesElsewhere = false;
+    for (int attempt = 0; attempt < 120 && agreeing < 6; ++attempt) {
         pollInterrupt();
         GiNaC::exmap at;
         for (const ex& name : names) {
@@ -628,11 +696,20 @@ bool isAntiderivative(const ex& f, const ex& e, const ex& x) {
         try {
             ex left = GiNaC::evalf(derivative.subs(at));
             ex right = GiNaC::evalf(e.subs(at));
-            // Where the integrand is not real, ln(abs(u)) and its kind answer for another branch.
-            if (!isNumber(left) || !isNumber(right) || !asNumber(right).is_real()) {
+            if (!isNumber(left) || !isNumber(right)) {
                 continue;
             }
-            if (!closeEnough(asNumber(left), asNumber(right))) {
+            bool close = closeEnough(asNumber(left), asNumber(right));
+            if (!asNumber(right).is_real()) {
+                // ln(abs(u)) and its kind answer here for another branch.
+                if (close) {
+                    ++agreeingElsewhere;
+                } else {
+                    disagreesElsewhere = true;
+                }
+                continue;
+            }
+            if (!close) {
                 return false;
             }
             ++agreeing;
@@ -640,7 +717,8 @@ bool isAntiderivative(const ex& f, const ex& e, const ex& x) {
             // A pole at this point: another is drawn.
         }
     }
-    return agreeing >= 6;
+    return agreeing >= 6 ||
+           (agreeing >= 1 && !disagreesElsewhere && agreeing + agreeingElsewhere >= 6);
 }
 
 namespace {
@@ -657,7 +735,8 @@ struct OddSigns : GiNaC::map_function {
         }
         bool odd = isFunction(mapped, "atan") || isFunction(mapped, "asin") ||
                    isFunction(mapped, "sin") || isFunction(mapped, "tan");
-        if (!odd) {
+        bool even = isFunction(mapped, "cos");
+        if (!odd && !even) {
             return mapped;
         }
         ex u = mapped.op(0);
@@ -666,7 +745,8 @@ struct OddSigns : GiNaC::map_function {
         if (!negative) {
             return mapped;
         }
-        return -mapped.subs(u == -u);
+        ex flipped = mapped.subs(u == -u);
+        return odd ? -flipped : flipped;
     }
 };
 
@@ -723,6 +803,16 @@ std::optional<ex> antiderivative(const ex& e, const ex& x) {
             OddSigns tidy;
             MultipliedOut multiplied;
             found = multiplied(tidy(*found));
+            // An antiderivative is up to a constant: terms free of x are left out.
+            if (is_a<GiNaC::add>(*found)) {
+                ex varying = 0;
+                for (std::size_t i = 0; i < found->nops(); ++i) {
+                    if (found->op(i).has(x)) {
+                        varying += found->op(i);
+                    }
+                }
+                found = varying;
+            }
         }
     } catch (const std::exception&) {
         // The library gave up on a step (a pole while solving, a form it cannot expand).

@@ -7,9 +7,10 @@ namespace velmora::algebra {
 
 // An antiderivative of e in x, or none. Covered: sums and constant factors; powers of a linear
 // argument (x^-1 gives ln(abs(x))); exp, sin, cos, tan, sec^2, csc^2, sec, csc, cot, ln, atan,
-// asin, acos and c^u of a linear argument u; 1/sqrt of a quadratic; rational functions by
-// partial fractions over the rationals (linear and quadratic factors); a polynomial times exp,
-// sin, cos, ln or atan by parts; powers of sin and cos; f(g(x)) g'(x) by substitution. Every
+// asin, acos and c^u of a linear argument u; sqrt and 1/sqrt of a quadratic; powers of ln(u);
+// rational functions by partial fractions over the rationals (linear and quadratic factors); a
+// polynomial times exp, sin, cos, ln or atan by parts; exp times sin or cos; powers of sin and
+// cos, and products of two of them; f(g(x)) g'(x) by substitution. Every
 // answer has passed isAntiderivative: none is ever given that fails it.
 std::optional<GiNaC::ex> antiderivative(const GiNaC::ex& e, const GiNaC::ex& x);
 

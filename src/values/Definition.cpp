@@ -7,6 +7,7 @@
 #include "values/DepthGuard.h"
 #include "values/Exp.h"
 #include "values/FunctionEntry.h"
+#include "values/String.h"
 #include "values/Var.h"
 #include "values/VarTable.h"
 
@@ -160,6 +161,11 @@ private:
     std::vector<std::unique_ptr<Value>> saved_;
 };
 
+// A string is a value as it stands: evaluating it would read its text as a formula.
+Value* valueOf(Value* value) {
+    return isa<String>(value) ? value : value->evaluate();
+}
+
 bool holdsCall(Var* v) {
     if (v == nullptr || v->isNamed()) {
         return false;
@@ -212,12 +218,12 @@ Var* callDefinition(FunctionEntry* entry, Var* argument) {
         holders.push_back(VarTable::instance().newHiddenVarInMaking());
     }
     for (std::size_t i = 0; i < n; ++i) {
-        values.push_back(copyOf(arguments[i]->value->evaluate()));
+        values.push_back(copyOf(valueOf(arguments[i]->value.get())));
     }
     // The parameters are the same Vars for every call, so one definition's parameters are
     // distinct (define sees to it).
     Bindings bindings(definition.parameters, holders, values);
-    Value* result = definition.body->value->evaluate();
+    Value* result = valueOf(definition.body->value.get());
     // What the result says of a parameter, it says of the value bound to it.
     Substitutions resolved;
     resolved.reserve(n);

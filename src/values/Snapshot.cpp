@@ -13,9 +13,10 @@ namespace velmora {
 
 namespace {
 
-// Far beyond any answer worth reading back, and well within the stack.
+// Far beyond any answer worth reading back, and well within the stack; the ten answers kept
+// hold a few megabytes at most.
 constexpr int kDeepest = 1000;
-constexpr std::size_t kMostNodes = std::size_t{1} << 20;
+constexpr std::size_t kMostNodes = std::size_t{1} << 14;
 
 } // namespace
 
@@ -47,9 +48,16 @@ bool Snapshot::takeValue(Value* value, Node& node, int depth) {
     case ValueKind::real:
         node.number = cast<Real>(value)->number;
         return true;
-    case ValueKind::string:
-        node.text = cast<String>(value)->text.str();
+    case ValueKind::string: {
+        const std::string& text = cast<String>(value)->text.str();
+        // Long texts count as nodes of 64 bytes each.
+        nodes_ += text.size() / 64;
+        if (nodes_ > kMostNodes) {
+            return false;
+        }
+        node.text = text;
         return true;
+    }
     case ValueKind::plot:
     case ValueKind::exact:
         node.leaf = copyOf(value);

@@ -70,6 +70,32 @@ exec 7>&-
 [ "$status" = 143 ] || { echo "idle: exit status $status, expected 143"; failed=1; }
 ((SECONDS - start <= 1)) || { echo "idle: the run took $((SECONDS - start)) s to end"; failed=1; }
 
+# A line whose work runs in a process of its own: that process holds a copy of the held output,
+# and must neither write it a second time when the signal reaches the whole group, nor outlive
+# the run when the signal reaches the dialogue alone.
+aside='1+1\nfactor(2^512+1)\n'
+printf "$aside" | "$bin" -t >out-aside &
+job=$!
+group=$(ps -o pgid= -p "$job" | tr -d ' ')
+wait_for out-aside 2 || { echo "aside: the answer did not come: $(cat out-aside)"; failed=1; }
+sleep 0.3
+kill -TERM -- "-$group"
+wait "$job"
+[ "$(cat out-aside)" = 2 ] || { echo "aside: the group's signal printed '$(cat out-aside)'"; failed=1; }
+printf "$aside" | "$bin" -t >out-alone &
+job=$!
+group=$(ps -o pgid= -p "$job" | tr -d ' ')
+wait_for out-alone 2 || { echo "alone: the answer did not come: $(cat out-alone)"; failed=1; }
+kill -TERM "$job"
+wait "$job"
+sleep 0.5
+# Ended, it may wait as a zombie for an init that does not reap.
+if ps -eo pgid=,stat= | awk -v g="$group" '$1 == g && $2 !~ /^Z/ { found = 1 } END { exit !found }'; then
+    echo "alone: the line's worker outlived the run"
+    kill -KILL -- "-$group" 2>/dev/null
+    failed=1
+fi
+
 # A signal the caller chose to ignore stays ignored (nohup).
 (trap '' HUP && printf "$long" | exec "$bin" -t >out-ignored) &
 job=$!

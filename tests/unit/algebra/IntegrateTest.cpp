@@ -96,8 +96,15 @@ TEST(IntegrateTest, AntiderivativesOfTheCoveredForms) {
         {"x/sqrt(x^2+1)", "sqrt(x^2+1)"},
         {"exp(sin(x))*cos(x)", "exp(sin(x))"},
         {"tan(x)^2", "tan(x)-x"},
-        // Powers of sin and cos.
+        // Powers of sin and cos; products of waves as sums of waves.
         {"sin(x)^2", "1/2*x-1/2*sin(x)*cos(x)"},
+        {"sin(2*x)*cos(3*x)", "1/2*cos(x)-1/10*cos(5*x)"},
+        {"cos(x)*cos(2*x)", "1/2*sin(x)+1/6*sin(3*x)"},
+        // sqrt of a quadratic, powers of ln; and no constant term left over.
+        {"sqrt(1-x^2)", "1/2*x*sqrt(1-x^2)+1/2*asin(x)"},
+        {"sqrt(x^2+1)", "1/2*x*sqrt(x^2+1)+1/2*log(abs(2*x+2*sqrt(x^2+1)))"},
+        {"log(x)^2", "x*log(x)^2-2*x*log(x)+2*x"},
+        {"log(2*x+1)^2", "1/2*(2*x+1)*log(2*x+1)^2-(2*x+1)*log(2*x+1)+2*x"},
         // None of the methods: no formula at all.
         {"exp(x^2)", ""},
         {"sin(x)/x", ""},
@@ -167,7 +174,7 @@ TEST(IntegrateTest, RandomCoveredIntegrandsDifferentiateBack) {
     };
     auto term = [&]() -> GiNaC::ex {
         GiNaC::ex c = GiNaC::numeric(nonzero(-5, 5), draw(1, 3));
-        switch (draw(0, 13)) {
+        switch (draw(0, 16)) {
         case 0:
             return c * GiNaC::pow(x, draw(-4, 6));
         case 1:
@@ -200,6 +207,12 @@ TEST(IntegrateTest, RandomCoveredIntegrandsDifferentiateBack) {
         }
         case 12:
             return c * GiNaC::cos(x) * GiNaC::pow(GiNaC::sin(x), draw(1, 4));
+        case 13:
+            return c * GiNaC::sin(linear()) * GiNaC::cos(linear());
+        case 14:
+            return c * GiNaC::pow(GiNaC::log(linear()), draw(1, 4));
+        case 15:
+            return c * GiNaC::sqrt(draw(1, 4) - GiNaC::pow(x, 2));
         default:
             return c / GiNaC::pow(GiNaC::cos(linear()), 2);
         }

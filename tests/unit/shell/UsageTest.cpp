@@ -141,6 +141,8 @@ TEST(UsageTest, UsageTellsHowToUseIt) {
                              "VELMORA_HISTORY",
                              "VELMORA_INIT",
                              "--no-init",
+                             "--syntax",
+                             "--group-digits",
                              "--layout",
                              "VELMORA_LAYOUT",
                              "textbook",
