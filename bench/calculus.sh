@@ -86,8 +86,9 @@ printf 'from sympy import *\nu,v,w,x,y,z = symbols("u v w x y z")\nlinsolve([%s]
     "$(echo "$system" | python_of)" "$unknowns" >system.py
 printf 'linsolve([%s], [%s])$\n' "$system" "$unknowns" >system.mac
 
-# Velmora reads no "+-".
+# Velmora reads no "+-", and no sign right after "[" or ",".
 sed -i 's/+-/-/g' ./*.vm ./*.py ./*.mac
+sed -i -e 's/\[-/[0-/g' -e 's/,-/,0-/g' ./*.vm
 
 median() { tr ' ' '\n' | grep . | sort -g | awk '{v[NR]=$1} END{if (NR) print (NR % 2 ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2)}'; }
 time_of() { # input command... -> seconds of the median run, or (limit)

@@ -93,6 +93,13 @@ Var* solveHandler(Var* argument) {
     List* list = argumentList(solveHandler, argument, 2);
     return answer(solveHandler, [&] {
         ex e = toGinac(list->at(0));
+        // Only equations: an inequality read as one would give its boundary as its solutions.
+        for (const ex& item : GiNaC::is_a<GiNaC::lst>(e) ? e : GiNaC::lst{e}) {
+            if (GiNaC::is_a<GiNaC::relational>(item) &&
+                !item.info(GiNaC::info_flags::relation_equal)) {
+                throw Error(ErrorCode::incorrectArguments, solveHandler, list->at(0)->value.get());
+            }
+        }
         bool several = false;
         GiNaC::lst unknowns = unknownsOf(solveHandler, list->at(1), several);
         if (GiNaC::is_a<GiNaC::lst>(e) || several) {

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -129,7 +130,21 @@ std::string definitionLine(FunctionEntry* entry) {
 // a failure on the way leaves the old file as it was. A new file gets the mode the umask
 // leaves, a replaced one keeps its own.
 void writeReplacing(const std::string& name, const std::string& text) {
-    const std::string place = placeOf(name);
+    std::string place = placeOf(name);
+    // Through a symbolic link the file it names is replaced, and the link stays a link.
+    struct stat link = {};
+    if (lstat(place.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = realpath(place.c_str(), nullptr)) {
+            place = real;
+            std::free(real);
+        }
+    }
+    // Renaming over a device, a pipe or a socket would put a file in its place.
+    struct stat target = {};
+    if (stat(place.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) {
+        throw Error(ErrorCode::custom, std::string(kMsgCannotSave) + name + ": Not a regular file",
+                    nullptr);
+    }
     std::string temporary = place + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) {

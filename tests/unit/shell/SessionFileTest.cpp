@@ -126,5 +126,32 @@ TEST_F(SessionFileTest, SaveReplacesAndFailuresNameTheFile) {
     EXPECT_EQ(terse("b"), "1\n") << "what ran before the failing line stays done";
 }
 
+// Saved through a symbolic link, the file it names takes the text and the link stays; a pipe or
+// a device is no file to replace, and stays what it is.
+TEST_F(SessionFileTest, SaveKeepsLinksAndRefusesWhatIsNoFile) {
+    const std::string file = path("s.vm");
+    const std::string link = path("link.vm");
+    const std::string pipe = path("pipe.vm");
+    ASSERT_FALSE(run("a=1").failed);
+    ASSERT_FALSE(run("save(\"" + file + "\")").failed);
+    ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_FALSE(run("a=2").failed);
+    EXPECT_FALSE(run("save(\"" + link + "\")").failed);
+    struct stat status = {};
+    ASSERT_EQ(lstat(link.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "a=2\n");
+
+    EXPECT_EQ(run("save(\"" + pipe + "\")").report,
+              "Cannot save to " + pipe + ": Not a regular file: ");
+    ASSERT_EQ(lstat(pipe.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    std::remove(link.c_str());
+    std::remove(pipe.c_str());
+}
+
 } // namespace
 } // namespace velmora
