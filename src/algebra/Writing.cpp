@@ -12,6 +12,7 @@
 #include "values/VarTable.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -248,21 +249,28 @@ std::vector<GiNaC::ex> Writer::orderedTerms(const GiNaC::ex& s) {
         GiNaC::ex term;
         std::vector<GiNaC::numeric> degrees;
         bool isNumber;
-        std::string text;
+        // Made only for a tie: most sums have none, and the key of a term is long to make.
+        mutable std::optional<std::string> text;
+        const std::string& key() const {
+            if (!text) {
+                text = canonicalKey(term);
+            }
+            return *text;
+        }
     };
     std::vector<Keyed> keyed;
     for (std::size_t i = 0; i < s.nops(); ++i) {
         pollEvery256(i);
         const GiNaC::ex& t = s.op(i);
-        Keyed k{t, {}, GiNaC::is_a<GiNaC::numeric>(t), canonicalKey(t)};
+        Keyed k{t, {}, GiNaC::is_a<GiNaC::numeric>(t), std::nullopt};
+        GiNaC::exvector parts;
+        if (GiNaC::is_a<GiNaC::mul>(t)) {
+            parts.assign(t.begin(), t.end());
+        } else {
+            parts.push_back(t);
+        }
         for (const GiNaC::ex& sym : syms) {
             GiNaC::numeric d(0);
-            GiNaC::exvector parts;
-            if (GiNaC::is_a<GiNaC::mul>(t)) {
-                parts.assign(t.begin(), t.end());
-            } else {
-                parts.push_back(t);
-            }
             for (const GiNaC::ex& f : parts) {
                 if (f.is_equal(sym)) {
                     d += 1;
@@ -284,7 +292,7 @@ std::vector<GiNaC::ex> Writer::orderedTerms(const GiNaC::ex& s) {
                 return a.degrees[i] > b.degrees[i];
             }
         }
-        return a.text < b.text;
+        return a.key() < b.key();
     });
     std::vector<GiNaC::ex> out;
     for (Keyed& k : keyed) {
