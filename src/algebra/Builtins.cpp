@@ -20,6 +20,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace velmora::algebra {
 
@@ -155,6 +157,55 @@ Var* expandHandler(Var* argument) {
     });
 }
 
+namespace {
+
+// Beyond this degree a binomial goes to the library's own factoring, as any other polynomial.
+constexpr long kMostCyclotomicDegree = 10000;
+
+// x^n - 1 is the product of the cyclotomic polynomials of the divisors of n, and x^n + 1 that of
+// the divisors of 2n that do not divide n, each irreducible over the rationals. The library's
+// general factoring finds the same factors only after lifting each modular one: some 10^9 steps
+// for x^60 - 1. Each cyclotomic polynomial is x^d - 1 divided by those of the smaller divisors.
+GiNaC::ex factored(const GiNaC::ex& e) {
+    if (!GiNaC::is_a<GiNaC::add>(e) || e.nops() != 2) {
+        return GiNaC::factor(e);
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        const GiNaC::ex& p = e.op(i);
+        const GiNaC::ex& c = e.op(1 - i);
+        if (!GiNaC::is_a<GiNaC::power>(p) || !GiNaC::is_a<GiNaC::symbol>(p.op(0)) ||
+            !p.op(1).info(GiNaC::info_flags::posint) || !(c.is_equal(1) || c.is_equal(-1)) ||
+            GiNaC::ex_to<GiNaC::numeric>(p.op(1)) > kMostCyclotomicDegree) {
+            continue;
+        }
+        const GiNaC::ex& x = p.op(0);
+        const long n = GiNaC::ex_to<GiNaC::numeric>(p.op(1)).to_long();
+        const long m = c.is_equal(-1) ? n : 2 * n;
+        std::vector<std::pair<long, GiNaC::ex>> cyclotomic;
+        GiNaC::ex out = 1;
+        for (long d = 1; d <= m; ++d) {
+            if (m % d != 0) {
+                continue;
+            }
+            GiNaC::ex smaller = 1;
+            for (const auto& [k, phi] : cyclotomic) {
+                if (d % k == 0) {
+                    smaller *= phi;
+                }
+            }
+            GiNaC::ex phi = GiNaC::quo(GiNaC::pow(x, d) - 1, smaller.expand(), x);
+            if (c.is_equal(-1) || n % d != 0) {
+                out *= phi;
+            }
+            cyclotomic.emplace_back(d, phi);
+        }
+        return out;
+    }
+    return GiNaC::factor(e);
+}
+
+} // namespace
+
 Var* factorHandler(Var* argument) {
     return guarded(factorHandler, [&] {
         GiNaC::ex e = one(factorHandler, argument);
@@ -162,7 +213,7 @@ Var* factorHandler(Var* argument) {
             return primeFactorFormula(GiNaC::ex_to<GiNaC::numeric>(e));
         }
         return fromGinac(aside(factorHandler, [e] {
-            return eachItem(e, [](const GiNaC::ex& item) { return GiNaC::factor(item); });
+            return eachItem(e, [](const GiNaC::ex& item) { return factored(item); });
         }));
     });
 }

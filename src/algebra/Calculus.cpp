@@ -9,6 +9,7 @@
 #include "compiler/FunctionRegistry.h"
 #include "values/Arguments.h"
 #include "values/Container.h"
+#include "values/DepthGuard.h"
 #include "values/Var.h"
 
 #include <cstddef>
@@ -70,6 +71,29 @@ GiNaC::lst unknownsOf(Handler handler, Var* v, bool& several) {
     return out;
 }
 
+bool hasRelation(const ex& e) {
+    DepthGuard guard;
+    if (GiNaC::is_a<GiNaC::relational>(e)) {
+        return true;
+    }
+    for (std::size_t i = 0; i < e.nops(); ++i) {
+        if (hasRelation(e.op(i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The formula of integrate, limit, sum and product: a comparison in it has no value to
+// integrate, approach or add up, and is refused rather than carried along as a term.
+ex formulaOf(Handler handler, Var* v) {
+    ex e = toGinac(v);
+    if (hasRelation(e)) {
+        throw Error(ErrorCode::incorrectArguments, handler, v->value.get());
+    }
+    return e;
+}
+
 Var* infinityVar(int sign) {
     return fromGinac(sign * infinity());
 }
@@ -120,7 +144,7 @@ Var* solveHandler(Var* argument) {
 Var* integrateHandler(Var* argument) {
     List* list = listOf(integrateHandler, argument, 2, 4);
     return answer(integrateHandler, [&] {
-        ex e = toGinac(list->at(0));
+        ex e = formulaOf(integrateHandler, list->at(0));
         ex x = symbolArgument(integrateHandler, list->at(1));
         if (list->count() == 4) {
             ex a = toGinac(list->at(2));
@@ -138,7 +162,7 @@ Var* integrateHandler(Var* argument) {
 Var* limitHandler(Var* argument) {
     List* list = listOf(limitHandler, argument, 3, 4);
     return answer(limitHandler, [&] {
-        ex e = toGinac(list->at(0));
+        ex e = formulaOf(limitHandler, list->at(0));
         ex x = symbolArgument(limitHandler, list->at(1));
         ex a = toGinac(list->at(2));
         int side = 0;
@@ -160,7 +184,7 @@ Var* limitHandler(Var* argument) {
 Var* sumHandler(Var* argument) {
     List* list = argumentList(sumHandler, argument, 4);
     return answer(sumHandler, [&] {
-        ex e = toGinac(list->at(0));
+        ex e = formulaOf(sumHandler, list->at(0));
         ex k = symbolArgument(sumHandler, list->at(1));
         ex a = boundOf(sumHandler, list->at(2), false);
         ex b = boundOf(sumHandler, list->at(3), true);
@@ -171,7 +195,7 @@ Var* sumHandler(Var* argument) {
 Var* productHandler(Var* argument) {
     List* list = argumentList(productHandler, argument, 4);
     return answer(productHandler, [&] {
-        ex e = toGinac(list->at(0));
+        ex e = formulaOf(productHandler, list->at(0));
         ex k = symbolArgument(productHandler, list->at(1));
         ex a = boundOf(productHandler, list->at(2), false);
         ex b = boundOf(productHandler, list->at(3), false);

@@ -906,7 +906,7 @@ bool hasPoleInside(const ex& e, const ex& x, const numeric& lo, const numeric& h
 }
 
 // The antiderivative at an end: its value where it has one, otherwise its limit from inside the
-// range; an infinite one means the integral diverges.
+// range; none, or an infinite one, is a pole at a finite end and divergence at an infinite one.
 ex valueAtEnd(const ex& f, const ex& x, const ex& end, int infinitySign, int side) {
     if (infinitySign == 0) {
         try {
@@ -920,14 +920,16 @@ ex valueAtEnd(const ex& f, const ex& x, const ex& end, int infinitySign, int sid
         }
     }
     LimitValue point{infinitySign == 0 ? end : ex(0), infinitySign};
+    // No value at an infinite end: the integral has none to converge to.
+    const char* noValue = infinitySign == 0 ? kMsgIntegralAcrossPole : kMsgIntegralDiverges;
     LimitValue limit;
     try {
         limit = limitOf(f, x, point, infinitySign == 0 ? side : 0);
     } catch (const Error&) {
-        fail(kMsgIntegralAcrossPole);
+        fail(noValue);
     }
     if (limit.infinity != 0) {
-        fail(kMsgIntegralAcrossPole);
+        fail(noValue);
     }
     return limit.value;
 }

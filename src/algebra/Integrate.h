@@ -20,8 +20,9 @@ bool isAntiderivative(const GiNaC::ex& f, const GiNaC::ex& e, const GiNaC::ex& x
 
 // The integral of e in x from a to b, either of which may be the infinity `infinity` stands for
 // (or its negative). Throws "No closed form found; nint computes the value" where no
-// antiderivative is found, and "The integral crosses a pole" where the integrand is infinite
-// inside the range or the antiderivative at an end.
+// antiderivative is found, "The integral crosses a pole" where the integrand is infinite inside
+// the range or the antiderivative at a finite end, "The integral diverges" where the
+// antiderivative has no finite limit at an infinite end.
 GiNaC::ex definiteIntegral(const GiNaC::ex& e, const GiNaC::ex& x, const GiNaC::ex& a,
                            const GiNaC::ex& b, const GiNaC::ex& infinity);
 

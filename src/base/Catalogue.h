@@ -18,6 +18,7 @@
     MESSAGE(DegreeTooHigh, "Degree too high")                                                      \
     MESSAGE(NoClosedFormIntegral, "No closed form found; nint computes the value")                 \
     MESSAGE(IntegralAcrossPole, "The integral crosses a pole")                                     \
+    MESSAGE(IntegralDiverges, "The integral diverges")                                             \
     MESSAGE(LimitDoesNotExist, "The limit does not exist")                                         \
     MESSAGE(LimitNotFound, "No answer found")                                                      \
     MESSAGE(NoClosedFormSum, "No closed form found")                                               \

@@ -27,6 +27,7 @@
 #include <numbers>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -195,6 +196,34 @@ Var* saveHandler(Var* argument) {
     return newRealVar(lines);
 }
 
+// The files whose loads are running, by device and inode.
+class FileBeingLoaded {
+public:
+    explicit FileBeingLoaded(const struct stat& status) : key_{status.st_dev, status.st_ino} {
+        first_ = std::find(running().begin(), running().end(), key_) == running().end();
+        if (first_) {
+            running().push_back(key_);
+        }
+    }
+    ~FileBeingLoaded() {
+        if (first_) {
+            running().pop_back();
+        }
+    }
+    FileBeingLoaded(const FileBeingLoaded&) = delete;
+    FileBeingLoaded& operator=(const FileBeingLoaded&) = delete;
+    bool first() const { return first_; }
+
+private:
+    using Key = std::pair<dev_t, ino_t>;
+    static std::vector<Key>& running() {
+        static std::vector<Key> keys;
+        return keys;
+    }
+    Key key_;
+    bool first_ = false;
+};
+
 bool isCommand(const std::string& line, const char* word) {
     return line.compare(0, std::strlen(word), word) == 0;
 }
@@ -208,6 +237,13 @@ Var* loadHandler(Var* argument) {
     struct stat status = {};
     if (!file || (stat(placeOf(name).c_str(), &status) == 0 && S_ISDIR(status.st_mode))) {
         throwFileError(kMsgCannotLoad, name, file ? EISDIR : errno);
+    }
+    // A file that loads itself, at once or through others, would nest until the stack ran
+    // out, each level adding its place to one report.
+    FileBeingLoaded being(status);
+    if (!being.first()) {
+        throw Error(ErrorCode::custom,
+                    std::string(kMsgCannotLoad) + name + ": it is already being loaded", nullptr);
     }
     std::string line;
     double run = 0;

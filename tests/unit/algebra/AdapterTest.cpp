@@ -261,6 +261,21 @@ TEST_F(AdapterTest, BuiltinsKeepTheValueOfRandomPolynomials) {
     }
 }
 
+// x^n - 1 and x^n + 1 are split by their cyclotomic factors, the same factors, written alike,
+// as the library's general factoring finds; other binomials go to the library.
+TEST_F(AdapterTest, BinomialsFactorAsTheLibraryFactorsThem) {
+    for (const char* n : {"1", "2", "6", "12", "15", "30", "36"}) {
+        for (std::string f : {"x^N-1", "x^N+1", "-1+y^N", "1-x^N", "2*x^N-2", "x^N-4"}) {
+            f.replace(f.find('N'), 1, n);
+            SCOPED_TRACE(f);
+            resetSession();
+            Value* factored = evaluate(("factor(" + f + ")").c_str());
+            EXPECT_EQ(mathText(factored->owner, MathNotation::infix),
+                      written(GiNaC::factor(read(f.c_str()))));
+        }
+    }
+}
+
 TEST_F(AdapterTest, ExactNumbersAndTheirErrors) {
     auto text = [](const char* line) {
         return mathText(evaluate(line)->owner, MathNotation::infix);

@@ -365,7 +365,9 @@ TEST(IntegrateTest, DefiniteIntegrals) {
         {"1/x", "0", "1", "error: The integral crosses a pole"},
         {"1/(x-2)^2", "0", "3", "error: The integral crosses a pole"},
         {"tan(x)", "0", "2", "error: The integral crosses a pole"},
-        {"1/x", "inf", "1", "error: The integral crosses a pole"},
+        {"1/x", "inf", "1", "error: The integral diverges"},
+        {"exp(x)", "0", "inf", "error: The integral diverges"},
+        {"sin(x)", "0", "inf", "error: The integral diverges"},
         {"exp(x^2)", "0", "1", "error: No closed form found; nint computes the value"},
     };
     for (const Row& row : rows) {

@@ -153,5 +153,29 @@ TEST_F(SessionFileTest, SaveKeepsLinksAndRefusesWhatIsNoFile) {
     std::remove(pipe.c_str());
 }
 
+// A file that loads itself, at once or through another, fails at the second load with one short
+// report, and what ran before stays done; loading a file again afterwards works.
+TEST_F(SessionFileTest, AFileThatLoadsItselfIsRefused) {
+    const std::string file = path("s.vm");
+    const std::string other = path("other.vm");
+    {
+        std::ofstream out(file);
+        out << "c=1\nload(\"" << other << "\")\n";
+        std::ofstream next(other);
+        next << "d=2\nload(\"" << file << "\")\n";
+    }
+    EXPECT_EQ(run("load(\"" + file + "\")").report, file + ":2: " + other + ":2: Cannot load " +
+                                                        file +
+                                                        ": it is already being loaded: : : ");
+    EXPECT_EQ(terse("c+d"), "3\n");
+    {
+        std::ofstream out(file);
+        out << "c=5\n";
+    }
+    EXPECT_FALSE(run("load(\"" + file + "\")").failed);
+    EXPECT_FALSE(run("load(\"" + file + "\")").failed);
+    std::remove(other.c_str());
+}
+
 } // namespace
 } // namespace velmora
