@@ -339,15 +339,22 @@ std::vector<GiNaC::ex> Writer::orderedFactors(std::vector<GiNaC::ex> factors) {
         GiNaC::ex factor;
         int group;
         GiNaC::numeric degree;
-        std::string key;
+        // A symbol's name at once, any other key only for a tie.
+        mutable std::optional<std::string> text;
+        const std::string& key() const {
+            if (!text) {
+                text = canonicalKey(factor);
+            }
+            return *text;
+        }
     };
     std::vector<Keyed> keyed;
     for (const GiNaC::ex& f : factors) {
         const GiNaC::ex base = GiNaC::is_a<GiNaC::power>(f) ? f.op(0) : f;
-        Keyed k{f, 2, GiNaC::numeric(0), canonicalKey(f)};
+        Keyed k{f, 2, GiNaC::numeric(0), std::nullopt};
         if (GiNaC::is_a<GiNaC::symbol>(base)) {
             k.group = 0;
-            k.key = GiNaC::ex_to<GiNaC::symbol>(base).get_name();
+            k.text = GiNaC::ex_to<GiNaC::symbol>(base).get_name();
         } else if (GiNaC::is_a<GiNaC::constant>(base)) {
             k.group = 1;
         } else if (GiNaC::is_a<GiNaC::add>(base)) {
@@ -382,7 +389,7 @@ std::vector<GiNaC::ex> Writer::orderedFactors(std::vector<GiNaC::ex> factors) {
         if (a.degree != b.degree) {
             return a.degree < b.degree;
         }
-        return a.key < b.key;
+        return a.key() < b.key();
     });
     std::vector<GiNaC::ex> out;
     for (Keyed& k : keyed) {
