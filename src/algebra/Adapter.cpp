@@ -135,6 +135,11 @@ GiNaC::ex Reader::readValue(Value* value) {
         return readItems(items);
     }
     if (auto* text = dynCast<String>(value)) {
+        // The text of a number keeps every digit, as exact reads it; compiled, a long one
+        // would be the double it rounds to.
+        if (auto n = parseNumberText(text->text.view(), nullptr)) {
+            return *n;
+        }
         Exp* node = text->asExp();
         if (node == nullptr) {
             throw Error(ErrorCode::custom, kMsgExpressionNotPossible, value);

@@ -9,6 +9,7 @@
 #include "algebra/Registration.h"
 #include "algebra/Writing.h"
 #include "base/Error.h"
+#include "base/Notes.h"
 #include "compiler/FunctionRegistry.h"
 #include "values/Arguments.h"
 #include "values/Container.h"
@@ -19,6 +20,7 @@
 #include "values/VarTable.h"
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,7 +75,7 @@ Var* factorsOf(const GiNaC::numeric& n) {
     const GiNaC::ex pairs = computeAside(factorHandler, [n] {
         GiNaC::lst found;
         for (const auto& [p, e] : primeFactors(n)) {
-            found.append(GiNaC::lst{p, GiNaC::numeric(e)});
+            found.append(GiNaC::lst{p, GiNaC::numeric(e), GiNaC::numeric(isPrime(p) ? 1 : 0)});
         }
         return GiNaC::ex(found);
     });
@@ -81,6 +83,15 @@ Var* factorsOf(const GiNaC::numeric& n) {
     for (const GiNaC::ex& pair : pairs) {
         const auto& p = GiNaC::ex_to<GiNaC::numeric>(pair.op(0));
         const auto& e = GiNaC::ex_to<GiNaC::numeric>(pair.op(1));
+        // The search gives up on a factor whose own factors are all large: said, so that the
+        // product is not taken for one of primes.
+        if (pair.op(2).is_zero()) {
+            std::ostringstream digits;
+            digits << p;
+            addNote(NoteKind::remarks, "factor: the factor of " +
+                                           std::to_string(digits.str().size()) +
+                                           " digits is not prime, but no factor of it was found");
+        }
         Var* factor = formulaNumber(p);
         if (e > 1) {
             factor = formulaNode("^", {factor, formulaNumber(e)});
