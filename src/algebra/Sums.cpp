@@ -72,7 +72,9 @@ bool geometric(const ex& term, const ex& k, ex& constant, ex& ratio) {
         }
         ex slope;
         ex offset;
-        if (is_a<GiNaC::power>(factor) && !factor.op(0).has(k) &&
+        // A power of zero is no geometric term: the library throws out of 0^0 and 0^-n, and
+        // loses the power it made.
+        if (is_a<GiNaC::power>(factor) && !factor.op(0).has(k) && !factor.op(0).is_zero() &&
             linearIn(factor.op(1), k, slope, offset)) {
             constant *= GiNaC::pow(factor.op(0), offset);
             ratio = GiNaC::pow(factor.op(0), slope);
