@@ -1,11 +1,13 @@
 #include "algebra/Aside.h"
 
 #include "algebra/Adapter.h"
+#include "base/Error.h"
 #include "base/Interrupt.h"
 #include "base/Memory.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <new>
 #include <poll.h>
@@ -27,6 +29,10 @@ namespace {
 constexpr char kResult = 'R';
 constexpr char kOutOfMemory = 'M';
 constexpr char kFailed = 'E';
+// Velmora's own failures of the methods on the library: the interrupt a poll found, and an
+// error that names no value (a value would be the worker's, which dies with it).
+constexpr char kInterrupted = 'I';
+constexpr char kError = 'V';
 
 // How often the waiting side looks for Ctrl-C: well within the tenth of a second a user waits.
 constexpr int kPollMilliseconds = 20;
@@ -95,6 +101,17 @@ void becomeWorker(pid_t parent) {
         message = kResult + out.str();
     } catch (const std::bad_alloc&) {
         message = std::string(1, kOutOfMemory);
+    } catch (const Interrupted&) {
+        message = std::string(1, kInterrupted);
+    } catch (const Error& error) {
+        if (error.value == nullptr) {
+            // The handler is an address of the program both processes run.
+            message = kError + std::to_string(static_cast<int>(error.code)) + ' ' +
+                      std::to_string(reinterpret_cast<std::uintptr_t>(error.handler)) + ' ' +
+                      error.message.c_str();
+        } else {
+            message = kFailed + std::string(error.message.c_str());
+        }
     } catch (const std::exception& fault) {
         message = kFailed + std::string(fault.what());
     } catch (...) {
@@ -216,6 +233,21 @@ GiNaC::ex computeAside(Handler handler, const std::function<GiNaC::ex()>& work) 
     return guarded(handler, [&] {
         if (bytes[0] == kOutOfMemory) {
             throw std::bad_alloc();
+        }
+        if (bytes[0] == kInterrupted) {
+            throw Interrupted{};
+        }
+        if (bytes[0] == kError) {
+            std::istringstream fields(bytes.substr(1));
+            int code = 0;
+            std::uintptr_t named = 0;
+            fields >> code >> named;
+            fields.get();
+            std::string text;
+            std::getline(fields, text, '\0');
+            Error error(static_cast<ErrorCode>(code), text, nullptr);
+            error.handler = reinterpret_cast<Handler>(named);
+            throw error;
         }
         if (bytes[0] != kResult) {
             throw std::runtime_error(bytes.substr(1));

@@ -1,6 +1,7 @@
 #include "algebra/Calculus.h"
 
 #include "algebra/Adapter.h"
+#include "algebra/Aside.h"
 #include "algebra/Integrate.h"
 #include "algebra/Limit.h"
 #include "algebra/Solve.h"
@@ -13,6 +14,8 @@
 #include "values/Var.h"
 
 #include <cstddef>
+#include <functional>
+#include <initializer_list>
 
 namespace velmora::algebra {
 
@@ -38,6 +41,57 @@ template <typename Work> Var* answer(Handler handler, Work&& work) {
             throw;
         }
     });
+}
+
+// Whether work on these formulas is small enough to run here: a worker costs about a
+// millisecond, more than such work takes, and nothing in it runs long enough to need Ctrl-C
+// or takes memory the line does not count. A few dozen parts, low powers and small numbers.
+bool small(std::initializer_list<ex> parts) {
+    constexpr int kParts = 48;
+    constexpr long kPower = 8;
+    constexpr long kNumber = 1L << 20;
+    int count = 0;
+    for (const ex& part : parts) {
+        for (GiNaC::const_preorder_iterator it = part.preorder_begin(); it != part.preorder_end();
+             ++it) {
+            if (++count > kParts) {
+                return false;
+            }
+            if (GiNaC::is_a<GiNaC::power>(*it)) {
+                const ex exponent = it->op(1);
+                if (!GiNaC::is_a<GiNaC::numeric>(exponent) ||
+                    abs(GiNaC::ex_to<GiNaC::numeric>(exponent)) > kPower) {
+                    return false;
+                }
+            } else if (GiNaC::is_a<GiNaC::numeric>(*it)) {
+                const GiNaC::numeric& n = GiNaC::ex_to<GiNaC::numeric>(*it);
+                if (!n.is_rational() || abs(n.numer()) > kNumber || n.denom() > kNumber) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+// A sum or product of a small term over a short range, or with symbolic bounds.
+bool fewTerms(const ex& term, const ex& from, const ex& to) {
+    constexpr long kTerms = 1000;
+    if (!small({term, from, to})) {
+        return false;
+    }
+    if (GiNaC::is_a<GiNaC::numeric>(from) && GiNaC::is_a<GiNaC::numeric>(to)) {
+        return abs(GiNaC::ex_to<GiNaC::numeric>(to - from)) <= kTerms;
+    }
+    return true;
+}
+
+// Small work here, the rest in a worker that Ctrl-C and the memory limit can end.
+template <typename Work> ex compute(Handler handler, bool here, Work work) {
+    if (here) {
+        return guarded(handler, work);
+    }
+    return computeAside(handler, std::function<ex()>(std::move(work)));
 }
 
 // A list of 2 or 4 items (integrate), 3 or 4 (limit): the count given, checked.
@@ -135,9 +189,11 @@ Var* solveHandler(Var* argument) {
             } else {
                 equations.append(e);
             }
-            return fromGinac(solveSystem(equations, unknowns));
+            return fromGinac(compute(solveHandler, small({equations}),
+                                     [=] { return solveSystem(equations, unknowns); }));
         }
-        return fromGinac(solveEquation(e, unknowns.op(0)));
+        const ex x = unknowns.op(0);
+        return fromGinac(compute(solveHandler, small({e}), [=] { return solveEquation(e, x); }));
     });
 }
 
@@ -149,13 +205,17 @@ Var* integrateHandler(Var* argument) {
         if (list->count() == 4) {
             ex a = toGinac(list->at(2));
             ex b = toGinac(list->at(3));
-            return fromGinac(definiteIntegral(e, x, a, b, infinity()));
+            const ex inf = infinity();
+            return fromGinac(compute(integrateHandler, small({e, a, b}),
+                                     [=] { return definiteIntegral(e, x, a, b, inf); }));
         }
-        auto f = antiderivative(e, x);
-        if (!f) {
-            throw Error(ErrorCode::custom, kMsgNoClosedFormIntegral, nullptr);
-        }
-        return fromGinac(*f);
+        return fromGinac(compute(integrateHandler, small({e}), [=] {
+            auto f = antiderivative(e, x);
+            if (!f) {
+                throw Error(ErrorCode::custom, kMsgNoClosedFormIntegral, nullptr);
+            }
+            return *f;
+        }));
     });
 }
 
@@ -176,8 +236,13 @@ Var* limitHandler(Var* argument) {
         if (a.is_equal(infinity()) || a.is_equal(-infinity())) {
             point = {0, a.is_equal(infinity()) ? 1 : -1};
         }
-        LimitValue limit = limitOf(e, x, point, side);
-        return limit.infinity != 0 ? infinityVar(limit.infinity) : fromGinac(limit.value);
+        // The value and which infinity, as one expression the worker can send back.
+        const ex found = compute(limitHandler, small({e, a}), [=] {
+            LimitValue limit = limitOf(e, x, point, side);
+            return ex(GiNaC::lst{limit.value, limit.infinity});
+        });
+        const int infinite = GiNaC::ex_to<GiNaC::numeric>(found.op(1)).to_int();
+        return infinite != 0 ? infinityVar(infinite) : fromGinac(found.op(0));
     });
 }
 
@@ -188,7 +253,9 @@ Var* sumHandler(Var* argument) {
         ex k = symbolArgument(sumHandler, list->at(1));
         ex a = boundOf(sumHandler, list->at(2), false);
         ex b = boundOf(sumHandler, list->at(3), true);
-        return fromGinac(sumOf(e, k, a, b, infinity()));
+        const ex inf = infinity();
+        return fromGinac(
+            compute(sumHandler, fewTerms(e, a, b), [=] { return sumOf(e, k, a, b, inf); }));
     });
 }
 
@@ -199,7 +266,8 @@ Var* productHandler(Var* argument) {
         ex k = symbolArgument(productHandler, list->at(1));
         ex a = boundOf(productHandler, list->at(2), false);
         ex b = boundOf(productHandler, list->at(3), false);
-        return fromGinac(productOf(e, k, a, b));
+        return fromGinac(
+            compute(productHandler, fewTerms(e, a, b), [=] { return productOf(e, k, a, b); }));
     });
 }
 

@@ -496,8 +496,8 @@ private:
         // when it is itself a power, so every reader takes (a^b)^c.
         const bool bracketFirst =
             (first.binding < binding || (fname == "^" && first.binding == binding)) && !signFree;
-        Piece out{placed(first, bracketFirst), binding, !bracketFirst && first.leadingMinus,
-                  signFree && first.negative};
+        Piece out{placed(std::move(first), bracketFirst), binding,
+                  !bracketFirst && first.leadingMinus, signFree && first.negative};
         for (std::size_t i = 1; i < operands.size(); ++i) {
             Piece next = operand(operands[i]);
             if (fname == "+" && next.negative) {
