@@ -575,7 +575,7 @@ namespace velmora {
 void registerAlgebra(const double* angleFactor) {
     algebra::setAngleSetting(angleFactor);
 #define VELMORA_REGISTER_ALGEBRA(name)                                                             \
-    registerFunction(#name, algebra::name##Handler, precedence::command, kFunctionFlags);
+    registerFunction(#name, algebra::name##Handler, precedence::function, kFunctionFlags);
     VELMORA_ALGEBRA_HANDLERS(VELMORA_REGISTER_ALGEBRA)
 #undef VELMORA_REGISTER_ALGEBRA
 }

@@ -277,7 +277,7 @@ namespace velmora {
 
 void registerCalculus() {
 #define VELMORA_REGISTER_CALCULUS(name)                                                            \
-    registerFunction(#name, algebra::name##Handler, precedence::command, kFunctionFlags);
+    registerFunction(#name, algebra::name##Handler, precedence::function, kFunctionFlags);
     VELMORA_CALCULUS_HANDLERS(VELMORA_REGISTER_CALCULUS)
 #undef VELMORA_REGISTER_CALCULUS
 }

@@ -51,7 +51,7 @@ TEST(FunctionRegistryTest, EntriesInFixedOrder) {
         // Only "," has no handler.
         EXPECT_EQ(entries[i]->handler == nullptr, i == 0);
     }
-    // Beyond the fixed order: "plot", the algebra's commands, then the rewriting entries and
+    // Beyond the fixed order: "plot", the algebra's functions, then the rewriting entries and
     // the session's files last.
     const char* rewriting[] = {"group", "simp", "der", "DER", "save", "load"};
     ASSERT_GE(entries.size(), kCount + 1 + std::size(rewriting));
@@ -64,8 +64,13 @@ TEST(FunctionRegistryTest, EntriesInFixedOrder) {
         }
         EXPECT_EQ(findFunction(entries[i]->name.c_str()), entries[i]);
         EXPECT_NE(entries[i]->handler, nullptr);
-        // "last" binds as a function does, so last^2 squares it.
-        EXPECT_EQ(entries[i]->precedence, entries[i]->name.equals("last") ? 26 : 8);
+        // "plot", "define" and the rewriting entries take whole formulas, as the commands before
+        // them;
+        // "last" and the algebra's builtins bind as functions do, so factorial(3)*2 doubles it
+        // and last^2 squares it.
+        const bool command =
+            i == kCount || i >= firstRewriting || entries[i]->name.equals("define");
+        EXPECT_EQ(entries[i]->precedence, command ? 8 : 26);
         EXPECT_EQ(entries[i]->flags, 9);
     }
 }
