@@ -7,6 +7,7 @@
 #include "base/Interrupt.h"
 #include "compiler/FunctionRegistry.h"
 #include "values/Container.h"
+#include "values/Definition.h"
 #include "values/DepthGuard.h"
 #include "values/Exact.h"
 #include "values/Exp.h"
@@ -84,7 +85,6 @@ private:
     GiNaC::ex readNode(Exp* node);
     GiNaC::ex readCall(Exp* node, const FunctionEntry* entry);
     GiNaC::lst readItems(Container* items);
-    std::vector<Var*> operands(Exp* node);
 
     std::vector<Var*> path_;
 };
@@ -158,20 +158,6 @@ GiNaC::lst Reader::readItems(Container* items) {
     return out;
 }
 
-// The operands of a call: the items of its argument list, or the one argument.
-std::vector<Var*> Reader::operands(Exp* node) {
-    Var* argument = node->argument;
-    if (argument == nullptr) {
-        return {};
-    }
-    if (!argument->isNamed()) {
-        if (auto* list = dynCast<List>(argument->value.get())) {
-            return list->items;
-        }
-    }
-    return {argument};
-}
-
 GiNaC::ex Reader::readNode(Exp* node) {
     if (node->function == nullptr) {
         if (node->argument == nullptr) {
@@ -184,7 +170,7 @@ GiNaC::ex Reader::readNode(Exp* node) {
 
 GiNaC::ex Reader::readCall(Exp* node, const FunctionEntry* entry) {
     const std::string_view name = entry->name.view();
-    std::vector<Var*> args = operands(node);
+    std::vector<Var*> args = callArguments(node->argument);
     auto count = [&](std::size_t n) {
         if (args.size() != n) {
             throw Error(ErrorCode::incorrectArguments, entry->handler,
@@ -384,6 +370,10 @@ void setCallExpansion(CallExpansion expansion) {
 
 Var* fromGinac(const GiNaC::ex& e) {
     return writeFormula(extractRoots(e), inDegrees() ? GiNaC::ex(GiNaC::Pi / 180) : GiNaC::ex(1));
+}
+
+void failWith(const char* message) {
+    throw Error(ErrorCode::custom, message, nullptr);
 }
 
 void rethrowAsError(Handler handler) {

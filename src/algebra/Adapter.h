@@ -53,6 +53,8 @@ void setCallExpansion(CallExpansion expansion);
 // "Out of memory" (std::bad_alloc, which the line driver reports).
 template <typename Work> auto guarded(Handler handler, Work&& work) -> decltype(work());
 [[noreturn]] void rethrowAsError(Handler handler);
+// A method found no answer: the message, naming the builtin once the handler adds it.
+[[noreturn]] void failWith(const char* message);
 
 template <typename Work> auto guarded(Handler handler, Work&& work) -> decltype(work()) {
     try {

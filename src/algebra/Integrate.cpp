@@ -1,5 +1,6 @@
 #include "algebra/Integrate.h"
 
+#include "algebra/Adapter.h"
 #include "algebra/Limit.h"
 #include "algebra/Solve.h"
 #include "base/Error.h"
@@ -17,10 +18,6 @@ namespace {
 using GiNaC::ex;
 using GiNaC::is_a;
 using GiNaC::numeric;
-
-[[noreturn]] void fail(const char* message) {
-    throw Error(ErrorCode::custom, message, nullptr);
-}
 
 bool isNumber(const ex& e) {
     return is_a<numeric>(e);
@@ -926,10 +923,10 @@ ex valueAtEnd(const ex& f, const ex& x, const ex& end, int infinitySign, int sid
     try {
         limit = limitOf(f, x, point, infinitySign == 0 ? side : 0);
     } catch (const Error&) {
-        fail(noValue);
+        failWith(noValue);
     }
     if (limit.infinity != 0) {
-        fail(noValue);
+        failWith(noValue);
     }
     return limit.value;
 }
@@ -939,7 +936,7 @@ ex valueAtEnd(const ex& f, const ex& x, const ex& end, int infinitySign, int sid
 ex definiteIntegral(const ex& e, const ex& x, const ex& a, const ex& b, const ex& infinity) {
     auto f = antiderivative(e, x);
     if (!f) {
-        fail(kMsgNoClosedFormIntegral);
+        failWith(kMsgNoClosedFormIntegral);
     }
     int signA = 0;
     int signB = 0;
@@ -958,7 +955,7 @@ ex definiteIntegral(const ex& e, const ex& x, const ex& a, const ex& b, const ex
             direction = -1;
         }
         if (hasPoleInside(e, x, lo, hi) || hasPoleInside(*f, x, lo, hi)) {
-            fail(kMsgIntegralAcrossPole);
+            failWith(kMsgIntegralAcrossPole);
         }
     }
     ex upper = valueAtEnd(*f, x, b, signB, -direction);

@@ -1,5 +1,6 @@
 #include "algebra/Limit.h"
 
+#include "algebra/Adapter.h"
 #include "base/Error.h"
 #include "base/Interrupt.h"
 #include "values/DepthGuard.h"
@@ -15,12 +16,8 @@ using GiNaC::ex;
 using GiNaC::is_a;
 using GiNaC::numeric;
 
-[[noreturn]] void fail(const char* message) {
-    throw Error(ErrorCode::custom, message, nullptr);
-}
-
 [[noreturn]] void notFound() {
-    fail(kMsgLimitNotFound);
+    failWith(kMsgLimitNotFound);
 }
 
 bool isFunction(const ex& e, const char* name) {
@@ -395,7 +392,7 @@ LimitValue Finder::function(const ex& g, int depth) {
         return bounded();
     }
     if (isFunction(g, "tan")) {
-        fail(kMsgLimitDoesNotExist);
+        failWith(kMsgLimitDoesNotExist);
     }
     notFound();
 }
@@ -484,7 +481,7 @@ LimitValue oneSided(const ex& e, const ex& x, const LimitValue& point, int side)
         notFound();
     }
     if (answer.infinity == kBounded) {
-        fail(kMsgLimitDoesNotExist);
+        failWith(kMsgLimitDoesNotExist);
     }
     if (!confirmed(e, x, point, side, answer)) {
         notFound();
@@ -504,7 +501,7 @@ LimitValue limitOf(const ex& e, const ex& x, const LimitValue& point, int side) 
     LimitValue above = oneSided(e, x, point, 1);
     LimitValue below = oneSided(e, x, point, -1);
     if (!same(above, below)) {
-        fail(kMsgLimitDoesNotExist);
+        failWith(kMsgLimitDoesNotExist);
     }
     return above;
 }

@@ -1,5 +1,6 @@
 #include "algebra/Solve.h"
 
+#include "algebra/Adapter.h"
 #include "base/Error.h"
 #include "base/Interrupt.h"
 
@@ -16,10 +17,6 @@ using GiNaC::numeric;
 
 constexpr int kMaxDegree = 200;
 constexpr int kMaxFactorDegree = 64;
-
-[[noreturn]] void fail(const char* message) {
-    throw Error(ErrorCode::custom, message, nullptr);
-}
 
 ex leftMinusRight(const ex& e) {
     if (GiNaC::is_a<GiNaC::relational>(e)) {
@@ -278,7 +275,7 @@ std::vector<ex> factorRoots(const ex& f, const ex& x, int degree) {
     }
     if (!hasRationalCoefficients(f, x, degree)) {
         // A cubic with parameters has no readable roots and no numbers to seek.
-        fail(kMsgNoClosedFormRoots);
+        failWith(kMsgNoClosedFormRoots);
     }
     if (degree <= 4) {
         std::vector<ex> roots = readableRoots(f, x, degree);
@@ -317,7 +314,7 @@ std::vector<numeric> numericRoots(const ex& p, const ex& x) {
     for (int k = 0; k <= degree; ++k) {
         ex value = GiNaC::evalf(poly.coeff(x, k));
         if (!GiNaC::is_a<numeric>(value)) {
-            fail(kMsgNoClosedFormRoots);
+            failWith(kMsgNoClosedFormRoots);
         }
         c.push_back(GiNaC::ex_to<numeric>(value));
     }
@@ -390,11 +387,11 @@ std::vector<numeric> numericRoots(const ex& p, const ex& x) {
 std::vector<Root> polynomialRoots(const ex& p, const ex& x) {
     ex poly = GiNaC::expand(p);
     if (!poly.is_polynomial(x)) {
-        fail(kMsgNoClosedFormRoots);
+        failWith(kMsgNoClosedFormRoots);
     }
     // Factoring runs inside the library, out of reach of Ctrl-C: its work is bounded here.
     if (poly.degree(x) > kMaxDegree) {
-        fail(kMsgDegreeTooHigh);
+        failWith(kMsgDegreeTooHigh);
     }
     std::vector<Root> roots;
     // The library's factoring can take minutes past some degree (x^100 - 1), out of reach of
@@ -432,9 +429,9 @@ GiNaC::lst solveEquation(const ex& e, const ex& x) {
             return GiNaC::lst{x};
         }
         if (GiNaC::is_a<numeric>(numerator)) {
-            fail(kMsgNoSolution);
+            failWith(kMsgNoSolution);
         }
-        fail(kMsgNoClosedFormRoots);
+        failWith(kMsgNoClosedFormRoots);
     }
     GiNaC::lst out;
     for (const Root& root : polynomialRoots(numerator, x)) {
@@ -456,13 +453,13 @@ GiNaC::lst solveSystem(const GiNaC::lst& equations, const GiNaC::lst& unknowns) 
         // Linear in the unknowns together: scaling all of them scales the equation at most once.
         ex probe = GiNaC::expand(difference.subs(scaled));
         if (!probe.is_polynomial(scale) || probe.degree(scale) > 1) {
-            fail(kMsgNotALinearSystem);
+            failWith(kMsgNotALinearSystem);
         }
         zeroes.append(difference == 0);
     }
     ex solution = GiNaC::lsolve(zeroes, unknowns);
     if (solution.nops() == 0) {
-        fail(kMsgNoSolution);
+        failWith(kMsgNoSolution);
     }
     GiNaC::lst out;
     if (!GiNaC::is_a<GiNaC::lst>(solution)) {

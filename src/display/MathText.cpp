@@ -2,6 +2,7 @@
 
 #include "text/NumberText.h"
 #include "values/Container.h"
+#include "values/Definition.h"
 #include "values/DepthGuard.h"
 #include "values/Exact.h"
 #include "values/Exp.h"
@@ -419,20 +420,6 @@ private:
         return {"(" + items(container->items, ", ", false) + ")"};
     }
 
-    // The operands of a node: the items of its own list, or its one argument.
-    static std::vector<Var*> argumentsOf(Exp* node) {
-        Var* argument = node->argument;
-        if (argument == nullptr) {
-            return {};
-        }
-        if (!argument->isNamed()) {
-            if (auto* list = dynCast<List>(argument->value.get())) {
-                return list->items;
-            }
-        }
-        return {argument};
-    }
-
     std::string placed(Piece piece, bool bracket) const {
         return bracket ? bracketed(piece.text) : std::move(piece.text);
     }
@@ -457,7 +444,7 @@ private:
         if (infix && list != nullptr && (list->count() == 2 || fname == "+" || fname == "*")) {
             return infixNode(fname, function->precedence, list->items);
         }
-        return call(fname, function->precedence, argumentsOf(node));
+        return call(fname, function->precedence, callArguments(node->argument));
     }
 
     Piece infixNode(const std::string& fname, int binding, const std::vector<Var*>& operands) {
