@@ -16,6 +16,11 @@
 
 namespace velmora {
 
+Operands twoOperands(Exp* node) {
+    List* list = argumentList(nullptr, node->argument, 2);
+    return {list->at(0), list->at(1)};
+}
+
 namespace {
 
 int nameLength(const Exp* node) {
@@ -40,16 +45,6 @@ bool renderBareCall(Exp* node, Canvas& target) {
     }
     target.setText(node->function->name.str() + "()");
     return true;
-}
-
-struct Operands {
-    Var* first;
-    Var* second;
-};
-
-Operands twoOperands(Exp* node) {
-    List* list = argumentList(nullptr, node->argument, 2);
-    return {list->at(0), list->at(1)};
 }
 
 // needsBrackets, answered at once for an operand that is no reference.

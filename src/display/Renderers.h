@@ -12,6 +12,14 @@ namespace velmora {
 // A node with a function but no argument is drawn as the name followed by "()" by the
 // others.
 
+// The two operands of a node whose argument must be a two-item List (both layouts read them
+// alike); otherwise the incorrect-arguments error, naming no function.
+struct Operands {
+    Var* first;
+    Var* second;
+};
+Operands twoOperands(Exp* node);
+
 // name [ argument ]
 void renderCall(Exp* node, Canvas& target);
 // left name right, with one blank on either side of the name.

@@ -256,16 +256,6 @@ int layoutCall(Exp* node, Canvas& target) {
     return baseline;
 }
 
-struct Operands {
-    Var* first;
-    Var* second;
-};
-
-Operands twoOperands(Exp* node) {
-    List* list = argumentList(nullptr, node->argument, 2);
-    return {list->at(0), list->at(1)};
-}
-
 int layoutBinary(Exp* node, Canvas& target, int gap) {
     const Separator separator{nameOf(node), gap, gap};
     Operands operands = twoOperands(node);
