@@ -200,6 +200,34 @@ GiNaC::ex sameSymbols(const GiNaC::ex& e) {
 
 } // namespace
 
+bool small(std::initializer_list<GiNaC::ex> parts) {
+    constexpr int kParts = 48;
+    constexpr long kPower = 8;
+    constexpr long kNumber = 1L << 20;
+    int count = 0;
+    for (const GiNaC::ex& part : parts) {
+        for (GiNaC::const_preorder_iterator it = part.preorder_begin(); it != part.preorder_end();
+             ++it) {
+            if (++count > kParts) {
+                return false;
+            }
+            if (GiNaC::is_a<GiNaC::power>(*it)) {
+                const GiNaC::ex exponent = it->op(1);
+                if (!GiNaC::is_a<GiNaC::numeric>(exponent) ||
+                    abs(GiNaC::ex_to<GiNaC::numeric>(exponent)) > kPower) {
+                    return false;
+                }
+            } else if (GiNaC::is_a<GiNaC::numeric>(*it)) {
+                const GiNaC::numeric& n = GiNaC::ex_to<GiNaC::numeric>(*it);
+                if (!n.is_rational() || abs(n.numer()) > kNumber || n.denom() > kNumber) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
 void runInline(bool inlineWork) {
     asideDisabled = inlineWork;
 }

@@ -43,37 +43,6 @@ template <typename Work> Var* answer(Handler handler, Work&& work) {
     });
 }
 
-// Whether work on these formulas is small enough to run here: a worker costs about a
-// millisecond, more than such work takes, and nothing in it runs long enough to need Ctrl-C
-// or takes memory the line does not count. A few dozen parts, low powers and small numbers.
-bool small(std::initializer_list<ex> parts) {
-    constexpr int kParts = 48;
-    constexpr long kPower = 8;
-    constexpr long kNumber = 1L << 20;
-    int count = 0;
-    for (const ex& part : parts) {
-        for (GiNaC::const_preorder_iterator it = part.preorder_begin(); it != part.preorder_end();
-             ++it) {
-            if (++count > kParts) {
-                return false;
-            }
-            if (GiNaC::is_a<GiNaC::power>(*it)) {
-                const ex exponent = it->op(1);
-                if (!GiNaC::is_a<GiNaC::numeric>(exponent) ||
-                    abs(GiNaC::ex_to<GiNaC::numeric>(exponent)) > kPower) {
-                    return false;
-                }
-            } else if (GiNaC::is_a<GiNaC::numeric>(*it)) {
-                const GiNaC::numeric& n = GiNaC::ex_to<GiNaC::numeric>(*it);
-                if (!n.is_rational() || abs(n.numer()) > kNumber || n.denom() > kNumber) {
-                    return false;
-                }
-            }
-        }
-    }
-    return true;
-}
-
 // A sum or product of a small term over a short range, or with symbolic bounds.
 bool fewTerms(const ex& term, const ex& from, const ex& to) {
     constexpr long kTerms = 1000;
@@ -84,14 +53,6 @@ bool fewTerms(const ex& term, const ex& from, const ex& to) {
         return abs(GiNaC::ex_to<GiNaC::numeric>(to - from)) <= kTerms;
     }
     return true;
-}
-
-// Small work here, the rest in a worker that Ctrl-C and the memory limit can end.
-template <typename Work> ex compute(Handler handler, bool here, Work work) {
-    if (here) {
-        return guarded(handler, work);
-    }
-    return computeAside(handler, std::function<ex()>(std::move(work)));
 }
 
 // A list of 2 or 4 items (integrate), 3 or 4 (limit): the count given, checked.
