@@ -1,6 +1,7 @@
 #include "algebra/Writing.h"
 
 #include "algebra/Numbers.h"
+#include "algebra/Pairs.h"
 #include "base/Error.h"
 #include "base/Interrupt.h"
 #include "compiler/FunctionRegistry.h"
@@ -16,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora::algebra {
@@ -114,11 +116,17 @@ public:
     Var* number(const GiNaC::numeric& n);
     Var* node(const char* name, std::vector<Var*> operands);
     std::vector<GiNaC::ex> orderedTerms(const GiNaC::ex& sum);
+    std::vector<std::size_t> orderedTermIndices(const GiNaC::ex& sum);
 
 private:
     Var* write(const GiNaC::ex& e);
     Var* sum(const GiNaC::ex& e);
     Var* product(const GiNaC::ex& e, bool& negative);
+    using Factors = std::vector<std::pair<GiNaC::ex, GiNaC::ex>>;
+    Var* quotient(GiNaC::numeric coefficient, const std::vector<GiNaC::ex>& imaginary,
+                  const Factors& above, const Factors& below, bool& negative);
+    static bool isMonomial(const GiNaC::expair& term);
+    Var* monomial(const GiNaC::expair& term, bool& negative);
     Var* signedTerm(const GiNaC::ex& e, bool& negative);
     Var* power(const GiNaC::ex& base, const GiNaC::ex& exponent);
     Var* function(const GiNaC::function& f);
@@ -229,84 +237,124 @@ Var* Writer::write(const GiNaC::ex& e) {
     throw Error(ErrorCode::custom, std::string(kMsgNoFormulaFor) + printed(e), nullptr);
 }
 
-// Terms by descending powers of the symbols in alphabetical order (the first is the main
-// variable), numbers last; ties in the library's own order, which is fixed for a run.
-std::vector<GiNaC::ex> Writer::orderedTerms(const GiNaC::ex& s) {
-    std::set<std::string> names;
-    std::vector<GiNaC::ex> symbolsByName;
-    GiNaC::exset found;
-    for (GiNaC::const_preorder_iterator it = s.preorder_begin(); it != s.preorder_end(); ++it) {
-        if (GiNaC::is_a<GiNaC::symbol>(*it)) {
-            found.insert(*it);
+// Every symbol in e, found through the pairs of sums and products rather than their terms.
+void collectSymbols(const GiNaC::ex& e, GiNaC::exset& found) {
+    DepthGuard guard;
+    if (GiNaC::is_a<GiNaC::symbol>(e)) {
+        found.insert(e);
+    } else if (GiNaC::is_exactly_a<GiNaC::add>(e) || GiNaC::is_exactly_a<GiNaC::mul>(e)) {
+        for (const GiNaC::expair& pair : PairsOf::of(e)) {
+            collectSymbols(pair.rest, found);
+        }
+    } else {
+        for (std::size_t i = 0; i < e.nops(); ++i) {
+            collectSymbols(e.op(i), found);
         }
     }
+}
+
+// Adds the power of sym that the factor f of a term is to degree.
+void addDegree(const GiNaC::ex& f, const GiNaC::ex& sym, GiNaC::numeric& degree) {
+    if (f.is_equal(sym)) {
+        degree += 1;
+    } else if (GiNaC::is_exactly_a<GiNaC::power>(f) && f.op(0).is_equal(sym) &&
+               GiNaC::is_exactly_a<GiNaC::numeric>(f.op(1))) {
+        degree += GiNaC::ex_to<GiNaC::numeric>(f.op(1));
+    }
+}
+
+// Terms by descending powers of the symbols in alphabetical order (the first is the main
+// variable), numbers last; ties in the library's own order, which is fixed for a run. The
+// terms are told by their index in the sum, as op() counts them.
+std::vector<std::size_t> Writer::orderedTermIndices(const GiNaC::ex& s) {
+    GiNaC::exset found;
+    collectSymbols(s, found);
     std::vector<GiNaC::ex> syms(found.begin(), found.end());
     std::sort(syms.begin(), syms.end(), [](const GiNaC::ex& a, const GiNaC::ex& b) {
         return GiNaC::ex_to<GiNaC::symbol>(a).get_name() <
                GiNaC::ex_to<GiNaC::symbol>(b).get_name();
     });
+    const GiNaC::epvector& pairs = PairsOf::of(s);
+    const std::size_t count = s.nops();
+    // Each term's degrees in the symbols, one row of the table per term.
+    std::vector<GiNaC::numeric> degrees(count * syms.size(), GiNaC::numeric(0));
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        pollEvery256(i);
+        const GiNaC::ex& rest = pairs[i].rest;
+        GiNaC::numeric* row = degrees.data() + i * syms.size();
+        for (std::size_t k = 0; k < syms.size(); ++k) {
+            if (!GiNaC::is_exactly_a<GiNaC::mul>(rest)) {
+                addDegree(rest, syms[k], row[k]);
+                continue;
+            }
+            for (const GiNaC::expair& factor : PairsOf::of(rest)) {
+                if (GiNaC::is_a<GiNaC::symbol>(factor.rest)) {
+                    if (factor.rest.is_equal(syms[k])) {
+                        row[k] += GiNaC::ex_to<GiNaC::numeric>(factor.coeff);
+                    }
+                } else if (GiNaC::ex_to<GiNaC::numeric>(factor.coeff).is_equal(1)) {
+                    addDegree(factor.rest, syms[k], row[k]);
+                } else {
+                    addDegree(GiNaC::ex(GiNaC::power(factor.rest, factor.coeff)), syms[k], row[k]);
+                }
+            }
+        }
+    }
     struct Keyed {
-        GiNaC::ex term;
-        std::vector<GiNaC::numeric> degrees;
+        std::size_t index;
         bool isNumber;
         // Made only for a tie: most sums have none, and the key of a term is long to make.
         mutable std::optional<std::string> text;
-        const std::string& key() const {
-            if (!text) {
-                text = canonicalKey(term);
-            }
-            return *text;
-        }
     };
     std::vector<Keyed> keyed;
-    for (std::size_t i = 0; i < s.nops(); ++i) {
-        pollEvery256(i);
-        const GiNaC::ex& t = s.op(i);
-        Keyed k{t, {}, GiNaC::is_a<GiNaC::numeric>(t), std::nullopt};
-        GiNaC::exvector parts;
-        if (GiNaC::is_a<GiNaC::mul>(t)) {
-            parts.assign(t.begin(), t.end());
-        } else {
-            parts.push_back(t);
-        }
-        for (const GiNaC::ex& sym : syms) {
-            GiNaC::numeric d(0);
-            for (const GiNaC::ex& f : parts) {
-                if (f.is_equal(sym)) {
-                    d += 1;
-                } else if (GiNaC::is_a<GiNaC::power>(f) && f.op(0).is_equal(sym) &&
-                           GiNaC::is_a<GiNaC::numeric>(f.op(1))) {
-                    d += GiNaC::ex_to<GiNaC::numeric>(f.op(1));
-                }
-            }
-            k.degrees.push_back(d);
-        }
-        keyed.push_back(std::move(k));
+    keyed.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        // The overall number comes last in op()'s count, after the pairs.
+        keyed.push_back({i, i >= pairs.size(), std::nullopt});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    auto key = [&](const Keyed& k) -> const std::string& {
+        if (!k.text) {
+            k.text = canonicalKey(s.op(k.index));
+        }
+        return *k.text;
+    };
+    const std::size_t width = syms.size();
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
         if (a.isNumber != b.isNumber) {
             return b.isNumber;
         }
-        for (std::size_t i = 0; i < a.degrees.size(); ++i) {
-            if (a.degrees[i] != b.degrees[i]) {
-                return a.degrees[i] > b.degrees[i];
+        const GiNaC::numeric* da = degrees.data() + a.index * width;
+        const GiNaC::numeric* db = degrees.data() + b.index * width;
+        for (std::size_t i = 0; i < width; ++i) {
+            if (da[i] != db[i]) {
+                return da[i] > db[i];
             }
         }
-        return a.key() < b.key();
+        return key(a) < key(b);
     });
+    std::vector<std::size_t> out;
+    out.reserve(count);
+    for (const Keyed& k : keyed) {
+        out.push_back(k.index);
+    }
+    return out;
+}
+
+std::vector<GiNaC::ex> Writer::orderedTerms(const GiNaC::ex& s) {
     std::vector<GiNaC::ex> out;
-    for (Keyed& k : keyed) {
-        out.push_back(k.term);
+    for (std::size_t i : orderedTermIndices(s)) {
+        out.push_back(s.op(i));
     }
     return out;
 }
 
 Var* Writer::sum(const GiNaC::ex& e) {
-    std::vector<GiNaC::ex> terms = orderedTerms(e);
+    const GiNaC::epvector& pairs = PairsOf::of(e);
     Var* out = nullptr;
-    for (const GiNaC::ex& t : terms) {
+    for (std::size_t i : orderedTermIndices(e)) {
         bool negative = false;
-        Var* term = signedTerm(t, negative);
+        Var* term = i < pairs.size() && isMonomial(pairs[i]) ? monomial(pairs[i], negative)
+                                                             : signedTerm(e.op(i), negative);
         if (out == nullptr) {
             out = negative ? node("-", {term}) : term;
         } else {
@@ -472,6 +520,26 @@ Var* Writer::product(const GiNaC::ex& e, bool& negative) {
     for (GiNaC::ex& f : below) {
         leadingPositive(f);
     }
+    auto split = [](const std::vector<GiNaC::ex>& written) {
+        Factors out;
+        out.reserve(written.size());
+        for (const GiNaC::ex& f : written) {
+            if (GiNaC::is_a<GiNaC::power>(f)) {
+                out.emplace_back(f.op(0), f.op(1));
+            } else {
+                out.emplace_back(f, GiNaC::ex(1));
+            }
+        }
+        return out;
+    };
+    return quotient(coefficient, imaginary, split(orderedFactors(above)),
+                    split(orderedFactors(below)), negative);
+}
+
+// The product of the coefficient, the imaginary numbers and the factors above the line over
+// those below it (each a base and its exponent, in the order written).
+Var* Writer::quotient(GiNaC::numeric coefficient, const std::vector<GiNaC::ex>& imaginary,
+                      const Factors& above, const Factors& below, bool& negative) {
     if (coefficient.is_negative()) {
         negative = true;
         coefficient = -coefficient;
@@ -491,11 +559,11 @@ Var* Writer::product(const GiNaC::ex& e, bool& negative) {
     for (const GiNaC::ex& f : imaginary) {
         top.push_back(number(GiNaC::ex_to<GiNaC::numeric>(f)));
     }
-    for (const GiNaC::ex& f : orderedFactors(above)) {
-        top.push_back(GiNaC::is_a<GiNaC::power>(f) ? power(f.op(0), f.op(1)) : write(f));
+    for (const auto& [base, exponent] : above) {
+        top.push_back(power(base, exponent));
     }
-    for (const GiNaC::ex& f : orderedFactors(below)) {
-        bottom.push_back(GiNaC::is_a<GiNaC::power>(f) ? power(f.op(0), f.op(1)) : write(f));
+    for (const auto& [base, exponent] : below) {
+        bottom.push_back(power(base, exponent));
     }
     if (top.empty()) {
         top.push_back(newRealVar(1));
@@ -518,19 +586,87 @@ Var* Writer::product(const GiNaC::ex& e, bool& negative) {
     return node("/", {numerator, bottom[0]});
 }
 
+// A term of a sum that is a number times powers of symbols, the commonest of all: its pair
+// holds all product() needs, and the term need not be built.
+bool Writer::isMonomial(const GiNaC::expair& term) {
+    const GiNaC::ex& rest = term.rest;
+    if (GiNaC::is_a<GiNaC::symbol>(rest)) {
+        return true;
+    }
+    if (GiNaC::is_exactly_a<GiNaC::power>(rest)) {
+        return GiNaC::is_a<GiNaC::symbol>(rest.op(0)) &&
+               GiNaC::is_exactly_a<GiNaC::numeric>(rest.op(1));
+    }
+    if (!GiNaC::is_exactly_a<GiNaC::mul>(rest)) {
+        return false;
+    }
+    for (const GiNaC::expair& factor : PairsOf::of(rest)) {
+        if (!GiNaC::is_a<GiNaC::symbol>(factor.rest)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What product() makes of the term: factors of a negative power below the line, the rest
+// above, each group by the symbols' names.
+Var* Writer::monomial(const GiNaC::expair& term, bool& negative) {
+    GiNaC::numeric number = GiNaC::ex_to<GiNaC::numeric>(term.coeff);
+    Factors above;
+    Factors below;
+    auto place = [&](const GiNaC::ex& base, const GiNaC::ex& exponent) {
+        const auto& n = GiNaC::ex_to<GiNaC::numeric>(exponent);
+        if (n.is_negative()) {
+            below.emplace_back(base, GiNaC::ex(-n));
+        } else {
+            above.emplace_back(base, exponent);
+        }
+    };
+    const GiNaC::ex& rest = term.rest;
+    if (GiNaC::is_exactly_a<GiNaC::mul>(rest)) {
+        number *= GiNaC::ex_to<GiNaC::numeric>(PairsOf::overall(rest));
+        for (const GiNaC::expair& factor : PairsOf::of(rest)) {
+            place(factor.rest, factor.coeff);
+        }
+    } else if (GiNaC::is_exactly_a<GiNaC::power>(rest)) {
+        place(rest.op(0), rest.op(1));
+    } else {
+        place(rest, GiNaC::ex(1));
+    }
+    std::vector<GiNaC::ex> imaginary;
+    GiNaC::numeric coefficient(1);
+    if (number.is_real()) {
+        coefficient = number;
+    } else {
+        imaginary.push_back(number);
+    }
+    auto byName = [](const auto& a, const auto& b) {
+        return GiNaC::ex_to<GiNaC::symbol>(a.first).get_name() <
+               GiNaC::ex_to<GiNaC::symbol>(b.first).get_name();
+    };
+    std::stable_sort(above.begin(), above.end(), byName);
+    std::stable_sort(below.begin(), below.end(), byName);
+    return quotient(coefficient, imaginary, above, below, negative);
+}
+
 Var* Writer::power(const GiNaC::ex& base, const GiNaC::ex& exponent) {
-    if (exponent.is_equal(GiNaC::ex(1))) {
-        return write(base);
-    }
-    if (exponent.is_equal(GiNaC::ex(1) / 2)) {
-        return node("sqrt", {write(base)});
-    }
-    if (exponent.is_equal(GiNaC::ex(-1) / 2)) {
-        return node("/", {newRealVar(1), node("sqrt", {write(base)})});
-    }
-    if (GiNaC::is_a<GiNaC::numeric>(exponent) &&
-        GiNaC::ex_to<GiNaC::numeric>(exponent).is_negative()) {
-        return node("/", {newRealVar(1), power(base, -exponent)});
+    if (GiNaC::is_exactly_a<GiNaC::numeric>(exponent)) {
+        static const GiNaC::numeric one(1);
+        static const GiNaC::numeric half(1, 2);
+        static const GiNaC::numeric minusHalf(-1, 2);
+        const auto& n = GiNaC::ex_to<GiNaC::numeric>(exponent);
+        if (n.is_equal(one)) {
+            return write(base);
+        }
+        if (n.is_equal(half)) {
+            return node("sqrt", {write(base)});
+        }
+        if (n.is_equal(minusHalf)) {
+            return node("/", {newRealVar(1), node("sqrt", {write(base)})});
+        }
+        if (n.is_negative()) {
+            return node("/", {newRealVar(1), power(base, -exponent)});
+        }
     }
     return node("^", {write(base), write(exponent)});
 }
