@@ -15,11 +15,15 @@
 #include "values/Container.h"
 #include "values/DepthGuard.h"
 #include "values/Exact.h"
+#include "values/Snapshot.h"
 #include "values/String.h"
 #include "values/Var.h"
 #include "values/VarTable.h"
+#include "values/WrittenAnswer.h"
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -224,12 +228,32 @@ bool smallExpansion(const GiNaC::ex& e) {
     return terms <= kMostTermsHere && work <= kMostTermsHere;
 }
 
+// Fewer terms than this never make a formula too large to keep.
+constexpr std::size_t kFewestTermsWritten = 256;
+
+// The formula of the result, or, for the line's whole and only written answer, its text where
+// the formula would be too large to keep: a stand-in is the answer, the last Var the formula
+// would have made, and the others count as made and collected.
+Var* answerOf(Var* argument, const GiNaC::ex& e) {
+    if (written_answer::expected(argument) && GiNaC::is_exactly_a<GiNaC::add>(e) &&
+        e.nops() >= kFewestTermsWritten) {
+        if (std::optional<WrittenFormula> written = terseFormula(e);
+            written && written->hiddenVars > Snapshot::kMostNodes) {
+            VarTable::instance().countReclaimed(written->hiddenVars - 1);
+            written_answer::give(std::move(written->text));
+            return newRealVar(0);
+        }
+    }
+    return fromGinac(e);
+}
+
 } // namespace
 
 Var* expandHandler(Var* argument) {
     return guarded(expandHandler, [&] {
         GiNaC::ex e = one(expandHandler, argument);
-        return fromGinac(compute(expandHandler, smallExpansion(e), [e] { return e.expand(); }));
+        return answerOf(argument,
+                        compute(expandHandler, smallExpansion(e), [e] { return e.expand(); }));
     });
 }
 

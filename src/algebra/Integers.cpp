@@ -145,7 +145,7 @@ struct RootsOut : GiNaC::map_function {
 // results hold none, and the map would build every term of them anew.
 bool mayHoldRoots(const GiNaC::ex& e) {
     DepthGuard guard;
-    if (GiNaC::is_exactly_a<GiNaC::numeric>(e) || GiNaC::is_a<GiNaC::symbol>(e)) {
+    if (GiNaC::is_exactly_a<GiNaC::numeric>(e) || GiNaC::is_exactly_a<GiNaC::realsymbol>(e)) {
         return false;
     }
     auto fractional = [](const GiNaC::ex& exponent) {

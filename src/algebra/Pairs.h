@@ -20,4 +20,9 @@ public:
     PairsOf() = delete;
 };
 
+// Whether e is a symbol; the adapter's own are real symbols, told without a dynamic cast.
+inline bool isSymbol(const GiNaC::ex& e) {
+    return GiNaC::is_exactly_a<GiNaC::realsymbol>(e) || GiNaC::is_a<GiNaC::symbol>(e);
+}
+
 } // namespace velmora::algebra

@@ -1,5 +1,6 @@
 #include "algebra/Writing.h"
 
+#include "algebra/Integers.h"
 #include "algebra/Numbers.h"
 #include "algebra/Pairs.h"
 #include "base/Error.h"
@@ -13,6 +14,9 @@
 #include "values/VarTable.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <deque>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -115,6 +119,7 @@ public:
 
     Var* number(const GiNaC::numeric& n);
     Var* node(const char* name, std::vector<Var*> operands);
+    std::optional<WrittenFormula> terseSum(const GiNaC::ex& e);
     std::vector<GiNaC::ex> orderedTerms(const GiNaC::ex& sum);
     std::vector<std::size_t> orderedTermIndices(const GiNaC::ex& sum);
 
@@ -175,10 +180,18 @@ Var* Writer::number(const GiNaC::numeric& n) {
 
 Var* Writer::write(const GiNaC::ex& e) {
     DepthGuard guard;
-    if (GiNaC::is_a<GiNaC::numeric>(e)) {
+    if (GiNaC::is_exactly_a<GiNaC::numeric>(e)) {
         return number(GiNaC::ex_to<GiNaC::numeric>(e));
     }
-    if (GiNaC::is_a<GiNaC::symbol>(e)) {
+    if (GiNaC::is_exactly_a<GiNaC::add>(e)) {
+        return sum(e);
+    }
+    if (GiNaC::is_exactly_a<GiNaC::mul>(e) || GiNaC::is_exactly_a<GiNaC::power>(e)) {
+        bool negative = false;
+        Var* term = product(e, negative);
+        return negative ? node("-", {term}) : term;
+    }
+    if (isSymbol(e)) {
         return symbol(GiNaC::ex_to<GiNaC::symbol>(e).get_name());
     }
     if (GiNaC::is_a<GiNaC::constant>(e)) {
@@ -186,14 +199,6 @@ Var* Writer::write(const GiNaC::ex& e) {
             return symbol("pi");
         }
         return number(GiNaC::ex_to<GiNaC::numeric>(e.evalf()));
-    }
-    if (GiNaC::is_a<GiNaC::add>(e)) {
-        return sum(e);
-    }
-    if (GiNaC::is_a<GiNaC::mul>(e) || GiNaC::is_a<GiNaC::power>(e)) {
-        bool negative = false;
-        Var* term = product(e, negative);
-        return negative ? node("-", {term}) : term;
     }
     if (GiNaC::is_a<GiNaC::function>(e)) {
         return function(GiNaC::ex_to<GiNaC::function>(e));
@@ -238,17 +243,25 @@ Var* Writer::write(const GiNaC::ex& e) {
 }
 
 // Every symbol in e, found through the pairs of sums and products rather than their terms.
-void collectSymbols(const GiNaC::ex& e, GiNaC::exset& found) {
+void collectSymbols(const GiNaC::ex& e, GiNaC::exset& found,
+                    std::vector<const GiNaC::basic*>& seen) {
     DepthGuard guard;
-    if (GiNaC::is_a<GiNaC::symbol>(e)) {
-        found.insert(e);
-    } else if (GiNaC::is_exactly_a<GiNaC::add>(e) || GiNaC::is_exactly_a<GiNaC::mul>(e)) {
+    if (GiNaC::is_exactly_a<GiNaC::add>(e) || GiNaC::is_exactly_a<GiNaC::mul>(e)) {
         for (const GiNaC::expair& pair : PairsOf::of(e)) {
-            collectSymbols(pair.rest, found);
+            collectSymbols(pair.rest, found, seen);
+        }
+    } else if (GiNaC::is_exactly_a<GiNaC::numeric>(e)) {
+        return;
+    } else if (isSymbol(e)) {
+        // The same few symbols recur in every term, mostly as the same object.
+        const GiNaC::basic* object = &GiNaC::ex_to<GiNaC::basic>(e);
+        if (std::find(seen.begin(), seen.end(), object) == seen.end()) {
+            seen.push_back(object);
+            found.insert(e);
         }
     } else {
         for (std::size_t i = 0; i < e.nops(); ++i) {
-            collectSymbols(e.op(i), found);
+            collectSymbols(e.op(i), found, seen);
         }
     }
 }
@@ -268,7 +281,8 @@ void addDegree(const GiNaC::ex& f, const GiNaC::ex& sym, GiNaC::numeric& degree)
 // terms are told by their index in the sum, as op() counts them.
 std::vector<std::size_t> Writer::orderedTermIndices(const GiNaC::ex& s) {
     GiNaC::exset found;
-    collectSymbols(s, found);
+    std::vector<const GiNaC::basic*> seen;
+    collectSymbols(s, found, seen);
     std::vector<GiNaC::ex> syms(found.begin(), found.end());
     std::sort(syms.begin(), syms.end(), [](const GiNaC::ex& a, const GiNaC::ex& b) {
         return GiNaC::ex_to<GiNaC::symbol>(a).get_name() <
@@ -288,7 +302,7 @@ std::vector<std::size_t> Writer::orderedTermIndices(const GiNaC::ex& s) {
                 continue;
             }
             for (const GiNaC::expair& factor : PairsOf::of(rest)) {
-                if (GiNaC::is_a<GiNaC::symbol>(factor.rest)) {
+                if (isSymbol(factor.rest)) {
                     if (factor.rest.is_equal(syms[k])) {
                         row[k] += GiNaC::ex_to<GiNaC::numeric>(factor.coeff);
                     }
@@ -319,19 +333,42 @@ std::vector<std::size_t> Writer::orderedTermIndices(const GiNaC::ex& s) {
         return *k.text;
     };
     const std::size_t width = syms.size();
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    // Whole degrees, as they nearly always are, compare as machine integers.
+    std::vector<long> whole;
+    static const GiNaC::numeric highest(1L << 30);
+    static const GiNaC::numeric lowest(-(1L << 30));
+    if (std::all_of(degrees.begin(), degrees.end(), [](const GiNaC::numeric& d) {
+            return d.is_integer() && d < highest && d > lowest;
+        })) {
+        whole.reserve(degrees.size());
+        for (const GiNaC::numeric& d : degrees) {
+            whole.push_back(d.to_long());
+        }
+    }
+    auto before = [&](const Keyed& a, const Keyed& b) {
         if (a.isNumber != b.isNumber) {
             return b.isNumber;
         }
-        const GiNaC::numeric* da = degrees.data() + a.index * width;
-        const GiNaC::numeric* db = degrees.data() + b.index * width;
-        for (std::size_t i = 0; i < width; ++i) {
-            if (da[i] != db[i]) {
-                return da[i] > db[i];
+        if (!whole.empty()) {
+            const long* da = whole.data() + a.index * width;
+            const long* db = whole.data() + b.index * width;
+            for (std::size_t i = 0; i < width; ++i) {
+                if (da[i] != db[i]) {
+                    return da[i] > db[i];
+                }
+            }
+        } else {
+            const GiNaC::numeric* da = degrees.data() + a.index * width;
+            const GiNaC::numeric* db = degrees.data() + b.index * width;
+            for (std::size_t i = 0; i < width; ++i) {
+                if (da[i] != db[i]) {
+                    return da[i] > db[i];
+                }
             }
         }
         return key(a) < key(b);
-    });
+    };
+    std::stable_sort(keyed.begin(), keyed.end(), before);
     std::vector<std::size_t> out;
     out.reserve(count);
     for (const Keyed& k : keyed) {
@@ -590,18 +627,14 @@ Var* Writer::quotient(GiNaC::numeric coefficient, const std::vector<GiNaC::ex>& 
 // holds all product() needs, and the term need not be built.
 bool Writer::isMonomial(const GiNaC::expair& term) {
     const GiNaC::ex& rest = term.rest;
-    if (GiNaC::is_a<GiNaC::symbol>(rest)) {
-        return true;
-    }
     if (GiNaC::is_exactly_a<GiNaC::power>(rest)) {
-        return GiNaC::is_a<GiNaC::symbol>(rest.op(0)) &&
-               GiNaC::is_exactly_a<GiNaC::numeric>(rest.op(1));
+        return isSymbol(rest.op(0)) && GiNaC::is_exactly_a<GiNaC::numeric>(rest.op(1));
     }
     if (!GiNaC::is_exactly_a<GiNaC::mul>(rest)) {
-        return false;
+        return isSymbol(rest);
     }
     for (const GiNaC::expair& factor : PairsOf::of(rest)) {
-        if (!GiNaC::is_a<GiNaC::symbol>(factor.rest)) {
+        if (!isSymbol(factor.rest)) {
             return false;
         }
     }
@@ -705,6 +738,219 @@ Var* Writer::function(const GiNaC::function& f) {
     throw Error(ErrorCode::custom, std::string(kMsgNoFormulaFor) + name, nullptr);
 }
 
+// The terse text of what sum() makes of a sum of monomials with whole exponents and
+// coefficients a double holds, and the count of hidden Vars that formula takes, told term by
+// term as sum(), monomial() and quotient() make them; none for any other sum. The names are
+// made as the formula would make them, in its order.
+std::optional<WrittenFormula> Writer::terseSum(const GiNaC::ex& e) {
+    if (!GiNaC::is_exactly_a<GiNaC::add>(e)) {
+        return std::nullopt;
+    }
+    static const GiNaC::numeric lowest = -kLargestPlainInteger;
+    auto plain = [](const GiNaC::numeric& n) {
+        if (!n.is_rational()) {
+            return false;
+        }
+        const GiNaC::numeric numerator = n.numer();
+        return numerator <= kLargestPlainInteger && numerator >= lowest &&
+               n.denom() <= kLargestPlainInteger;
+    };
+    const GiNaC::epvector& pairs = PairsOf::of(e);
+    for (const GiNaC::expair& pair : pairs) {
+        if (!isMonomial(pair)) {
+            return std::nullopt;
+        }
+        GiNaC::numeric coefficient = GiNaC::ex_to<GiNaC::numeric>(pair.coeff);
+        auto whole = [](const GiNaC::ex& exponent) {
+            return GiNaC::ex_to<GiNaC::numeric>(exponent).is_integer();
+        };
+        if (GiNaC::is_exactly_a<GiNaC::mul>(pair.rest)) {
+            coefficient *= GiNaC::ex_to<GiNaC::numeric>(PairsOf::overall(pair.rest));
+            for (const GiNaC::expair& factor : PairsOf::of(pair.rest)) {
+                if (!whole(factor.coeff)) {
+                    return std::nullopt;
+                }
+            }
+        } else if (GiNaC::is_exactly_a<GiNaC::power>(pair.rest) && !whole(pair.rest.op(1))) {
+            return std::nullopt;
+        }
+        if (!plain(coefficient)) {
+            return std::nullopt;
+        }
+    }
+    const GiNaC::numeric overall = GiNaC::ex_to<GiNaC::numeric>(PairsOf::overall(e));
+    if (!plain(overall)) {
+        return std::nullopt;
+    }
+    const int sumBinding = findFunction("+")->precedence;
+    const int minusBinding = findFunction("-")->precedence;
+    const int productBinding = findFunction("*")->precedence;
+    const int quotientBinding = findFunction("/")->precedence;
+    const int powerBinding = findFunction("^")->precedence;
+    constexpr int kAtom = 1000;
+    struct Piece {
+        std::string text;
+        int binding;
+    };
+    auto digits = [](const GiNaC::numeric& n) {
+        char out[24];
+        const auto end =
+            std::to_chars(out, out + sizeof out, static_cast<std::uint64_t>(n.to_long())).ptr;
+        return std::string(out, end);
+    };
+    WrittenFormula written;
+    std::uint64_t& vars = written.hiddenVars;
+    // A chain of "*" over the parts, as quotient() chains them; each link is a node and its list.
+    auto chain = [&](std::vector<Piece>& parts) {
+        Piece out = std::move(parts[0]);
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+            const bool bracket = parts[i].binding <= productBinding;
+            out.text += " * " + (bracket ? "(" + parts[i].text + ")" : parts[i].text);
+            out.binding = productBinding;
+            vars += 2;
+        }
+        return out;
+    };
+    // Each symbol's name, its Var made (as power() writes the base first) when first met.
+    std::deque<std::pair<const GiNaC::basic*, std::string>> names;
+    auto nameOf = [&](const GiNaC::ex& base) -> const std::string& {
+        const GiNaC::basic* key = &GiNaC::ex_to<GiNaC::basic>(base);
+        for (const auto& [seen, name] : names) {
+            if (seen == key) {
+                return name;
+            }
+        }
+        names.emplace_back(key, GiNaC::ex_to<GiNaC::symbol>(base).get_name());
+        symbol(names.back().second);
+        return names.back().second;
+    };
+    auto factorPiece = [&](const GiNaC::ex& base, const GiNaC::numeric& n) {
+        const std::string& name = nameOf(base);
+        if (n.is_equal(1)) {
+            return Piece{name, kAtom};
+        }
+        vars += 3;
+        return Piece{name + "^" + digits(n), powerBinding};
+    };
+    auto quotientPiece = [&](const GiNaC::numeric& coefficient, const Factors& above,
+                             const Factors& below, bool& negative) {
+        GiNaC::numeric c = coefficient;
+        if (c.is_negative()) {
+            negative = true;
+            c = -c;
+        }
+        std::vector<Piece> top;
+        std::vector<Piece> bottom;
+        if (c.numer() != 1 || above.empty()) {
+            top.push_back({digits(c.numer()), kAtom});
+            ++vars;
+        }
+        if (c.denom() != 1) {
+            bottom.push_back({digits(c.denom()), kAtom});
+            ++vars;
+        }
+        for (const auto& [base, exponent] : above) {
+            top.push_back(factorPiece(base, GiNaC::ex_to<GiNaC::numeric>(exponent)));
+        }
+        for (const auto& [base, exponent] : below) {
+            bottom.push_back(factorPiece(base, GiNaC::ex_to<GiNaC::numeric>(exponent)));
+        }
+        Piece numerator = chain(top);
+        if (bottom.empty()) {
+            return numerator;
+        }
+        Piece denominator = chain(bottom);
+        vars += 2;
+        const bool bracketFirst = numerator.binding < quotientBinding;
+        const bool bracket = denominator.binding <= quotientBinding;
+        return Piece{(bracketFirst ? "(" + numerator.text + ")" : numerator.text) + " / " +
+                         (bracket ? "(" + denominator.text + ")" : denominator.text),
+                     quotientBinding};
+    };
+    // Sorted by name as monomial() sorts them, the names read once for each symbol.
+    std::deque<std::pair<const GiNaC::basic*, std::string>> sortNames;
+    auto sortName = [&](const GiNaC::ex& base) -> const std::string& {
+        const GiNaC::basic* key = &GiNaC::ex_to<GiNaC::basic>(base);
+        for (const auto& [seen, name] : sortNames) {
+            if (seen == key) {
+                return name;
+            }
+        }
+        sortNames.emplace_back(key, GiNaC::ex_to<GiNaC::symbol>(base).get_name());
+        return sortNames.back().second;
+    };
+    auto byName = [&](const auto& a, const auto& b) {
+        const std::string& left = sortName(a.first);
+        return left < sortName(b.first);
+    };
+    std::string& text = written.text;
+    bool first = true;
+    std::size_t count = 0;
+    for (std::size_t i : orderedTermIndices(e)) {
+        pollEvery256(count++);
+        bool negative = false;
+        Piece term;
+        if (i < pairs.size()) {
+            const GiNaC::expair& pair = pairs[i];
+            GiNaC::numeric coefficient = GiNaC::ex_to<GiNaC::numeric>(pair.coeff);
+            Factors above;
+            Factors below;
+            auto place = [&](const GiNaC::ex& base, const GiNaC::ex& exponent) {
+                const auto& n = GiNaC::ex_to<GiNaC::numeric>(exponent);
+                if (n.is_negative()) {
+                    below.emplace_back(base, GiNaC::ex(-n));
+                } else {
+                    above.emplace_back(base, exponent);
+                }
+            };
+            if (GiNaC::is_exactly_a<GiNaC::mul>(pair.rest)) {
+                coefficient *= GiNaC::ex_to<GiNaC::numeric>(PairsOf::overall(pair.rest));
+                for (const GiNaC::expair& factor : PairsOf::of(pair.rest)) {
+                    place(factor.rest, factor.coeff);
+                }
+            } else if (GiNaC::is_exactly_a<GiNaC::power>(pair.rest)) {
+                place(pair.rest.op(0), pair.rest.op(1));
+            } else {
+                place(pair.rest, GiNaC::ex(1));
+            }
+            std::stable_sort(above.begin(), above.end(), byName);
+            std::stable_sort(below.begin(), below.end(), byName);
+            term = quotientPiece(coefficient, above, below, negative);
+        } else {
+            // The overall number, last: a whole number or a fraction of two.
+            GiNaC::numeric n = overall;
+            if (n.is_negative()) {
+                negative = true;
+                n = -n;
+            }
+            if (n.is_integer()) {
+                term = {digits(n), kAtom};
+                ++vars;
+            } else {
+                term = {digits(n.numer()) + " / " + digits(n.denom()), quotientBinding};
+                vars += 4;
+            }
+        }
+        if (first) {
+            if (negative) {
+                const bool bracket = term.binding <= sumBinding;
+                text += "-" + (bracket ? "(" + term.text + ")" : term.text);
+                ++vars;
+            } else {
+                text += term.text;
+            }
+            first = false;
+            continue;
+        }
+        const int binding = negative ? minusBinding : sumBinding;
+        const bool bracket = term.binding <= binding;
+        text += negative ? " - " : " + ";
+        text += bracket ? "(" + term.text + ")" : term.text;
+        vars += 2;
+    }
+    return written;
+}
+
 } // namespace
 
 Var* writeFormula(const GiNaC::ex& e, const GiNaC::ex& angleUnit) {
@@ -718,6 +964,11 @@ Var* writeFormula(const GiNaC::ex& e, const GiNaC::ex& angleUnit) {
 
 Var* formulaNode(const char* name, std::vector<Var*> operands) {
     return Writer(GiNaC::ex(1)).node(name, std::move(operands));
+}
+
+std::optional<WrittenFormula> terseFormula(const GiNaC::ex& e) {
+    Writer writer(GiNaC::ex(1));
+    return writer.terseSum(extractRoots(e));
 }
 
 bool leadsNegative(const GiNaC::ex& e) {
