@@ -276,21 +276,10 @@ void addDegree(const GiNaC::ex& f, const GiNaC::ex& sym, GiNaC::numeric& degree)
     }
 }
 
-// Terms by descending powers of the symbols in alphabetical order (the first is the main
-// variable), numbers last; ties in the library's own order, which is fixed for a run. The
-// terms are told by their index in the sum, as op() counts them.
-std::vector<std::size_t> Writer::orderedTermIndices(const GiNaC::ex& s) {
-    GiNaC::exset found;
-    std::vector<const GiNaC::basic*> seen;
-    collectSymbols(s, found, seen);
-    std::vector<GiNaC::ex> syms(found.begin(), found.end());
-    std::sort(syms.begin(), syms.end(), [](const GiNaC::ex& a, const GiNaC::ex& b) {
-        return GiNaC::ex_to<GiNaC::symbol>(a).get_name() <
-               GiNaC::ex_to<GiNaC::symbol>(b).get_name();
-    });
-    const GiNaC::epvector& pairs = PairsOf::of(s);
+// Each term's degrees in the symbols, one row of the table per term, as the library's numbers.
+std::vector<GiNaC::numeric> degreesOf(const GiNaC::ex& s, const GiNaC::epvector& pairs,
+                                      const std::vector<GiNaC::ex>& syms) {
     const std::size_t count = s.nops();
-    // Each term's degrees in the symbols, one row of the table per term.
     std::vector<GiNaC::numeric> degrees(count * syms.size(), GiNaC::numeric(0));
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         pollEvery256(i);
@@ -314,6 +303,82 @@ std::vector<std::size_t> Writer::orderedTermIndices(const GiNaC::ex& s) {
             }
         }
     }
+    return degrees;
+}
+
+// Terms by descending powers of the symbols in alphabetical order (the first is the main
+// variable), numbers last; ties in the library's own order, which is fixed for a run. The
+// terms are told by their index in the sum, as op() counts them.
+std::vector<std::size_t> Writer::orderedTermIndices(const GiNaC::ex& s) {
+    GiNaC::exset found;
+    std::vector<const GiNaC::basic*> seen;
+    collectSymbols(s, found, seen);
+    std::vector<GiNaC::ex> syms(found.begin(), found.end());
+    std::sort(syms.begin(), syms.end(), [](const GiNaC::ex& a, const GiNaC::ex& b) {
+        return GiNaC::ex_to<GiNaC::symbol>(a).get_name() <
+               GiNaC::ex_to<GiNaC::symbol>(b).get_name();
+    });
+    const GiNaC::epvector& pairs = PairsOf::of(s);
+    const std::size_t count = s.nops();
+    const std::size_t width = syms.size();
+    // Whole degrees of symbols, as they nearly always are, are summed and compared as machine
+    // integers; any other factor sends the whole sum to the library's numbers.
+    static const GiNaC::numeric highest(1L << 30);
+    static const GiNaC::numeric lowest(-(1L << 30));
+    std::vector<long> whole(count * width, 0);
+    auto symbolIndex = [&](const GiNaC::ex& base) {
+        const GiNaC::basic* object = &GiNaC::ex_to<GiNaC::basic>(base);
+        for (std::size_t k = 0; k < width; ++k) {
+            if (&GiNaC::ex_to<GiNaC::basic>(syms[k]) == object) {
+                return k;
+            }
+        }
+        for (std::size_t k = 0; k < width; ++k) {
+            if (syms[k].is_equal(base)) {
+                return k;
+            }
+        }
+        return width;
+    };
+    auto addWhole = [&](long* row, const GiNaC::ex& base, const GiNaC::ex& exponent) {
+        if (!isSymbol(base) || !GiNaC::is_exactly_a<GiNaC::numeric>(exponent)) {
+            return false;
+        }
+        const auto& n = GiNaC::ex_to<GiNaC::numeric>(exponent);
+        if (!n.is_integer() || n >= highest || n <= lowest) {
+            return false;
+        }
+        const std::size_t k = symbolIndex(base);
+        if (k == width) {
+            return false;
+        }
+        row[k] += n.to_long();
+        return row[k] < 1L << 40 && row[k] > -(1L << 40);
+    };
+    static const GiNaC::ex one(1);
+    bool allWhole = true;
+    for (std::size_t i = 0; i < pairs.size() && allWhole; ++i) {
+        pollEvery256(i);
+        const GiNaC::ex& rest = pairs[i].rest;
+        long* row = whole.data() + i * width;
+        if (GiNaC::is_exactly_a<GiNaC::mul>(rest)) {
+            for (const GiNaC::expair& factor : PairsOf::of(rest)) {
+                if (!addWhole(row, factor.rest, factor.coeff)) {
+                    allWhole = false;
+                    break;
+                }
+            }
+        } else if (GiNaC::is_exactly_a<GiNaC::power>(rest)) {
+            allWhole = addWhole(row, rest.op(0), rest.op(1));
+        } else {
+            allWhole = addWhole(row, rest, one);
+        }
+    }
+    std::vector<GiNaC::numeric> degrees;
+    if (!allWhole) {
+        whole.clear();
+        degrees = degreesOf(s, pairs, syms);
+    }
     struct Keyed {
         std::size_t index;
         bool isNumber;
@@ -332,19 +397,6 @@ std::vector<std::size_t> Writer::orderedTermIndices(const GiNaC::ex& s) {
         }
         return *k.text;
     };
-    const std::size_t width = syms.size();
-    // Whole degrees, as they nearly always are, compare as machine integers.
-    std::vector<long> whole;
-    static const GiNaC::numeric highest(1L << 30);
-    static const GiNaC::numeric lowest(-(1L << 30));
-    if (std::all_of(degrees.begin(), degrees.end(), [](const GiNaC::numeric& d) {
-            return d.is_integer() && d < highest && d > lowest;
-        })) {
-        whole.reserve(degrees.size());
-        for (const GiNaC::numeric& d : degrees) {
-            whole.push_back(d.to_long());
-        }
-    }
     auto before = [&](const Keyed& a, const Keyed& b) {
         if (a.isNumber != b.isNumber) {
             return b.isNumber;
@@ -755,6 +807,14 @@ std::optional<WrittenFormula> Writer::terseSum(const GiNaC::ex& e) {
         return numerator <= kLargestPlainInteger && numerator >= lowest &&
                n.denom() <= kLargestPlainInteger;
     };
+    // A product's own number is nearly always the library's one 1, which multiplies nothing.
+    static const GiNaC::ex unit(1);
+    auto timesOverall = [](GiNaC::numeric& c, const GiNaC::ex& product) {
+        const GiNaC::ex& overall = PairsOf::overall(product);
+        if (&GiNaC::ex_to<GiNaC::basic>(overall) != &GiNaC::ex_to<GiNaC::basic>(unit)) {
+            c *= GiNaC::ex_to<GiNaC::numeric>(overall);
+        }
+    };
     const GiNaC::epvector& pairs = PairsOf::of(e);
     for (const GiNaC::expair& pair : pairs) {
         if (!isMonomial(pair)) {
@@ -765,7 +825,7 @@ std::optional<WrittenFormula> Writer::terseSum(const GiNaC::ex& e) {
             return GiNaC::ex_to<GiNaC::numeric>(exponent).is_integer();
         };
         if (GiNaC::is_exactly_a<GiNaC::mul>(pair.rest)) {
-            coefficient *= GiNaC::ex_to<GiNaC::numeric>(PairsOf::overall(pair.rest));
+            timesOverall(coefficient, pair.rest);
             for (const GiNaC::expair& factor : PairsOf::of(pair.rest)) {
                 if (!whole(factor.coeff)) {
                     return std::nullopt;
@@ -884,6 +944,8 @@ std::optional<WrittenFormula> Writer::terseSum(const GiNaC::ex& e) {
         return left < sortName(b.first);
     };
     std::string& text = written.text;
+    Factors above;
+    Factors below;
     bool first = true;
     std::size_t count = 0;
     for (std::size_t i : orderedTermIndices(e)) {
@@ -893,8 +955,8 @@ std::optional<WrittenFormula> Writer::terseSum(const GiNaC::ex& e) {
         if (i < pairs.size()) {
             const GiNaC::expair& pair = pairs[i];
             GiNaC::numeric coefficient = GiNaC::ex_to<GiNaC::numeric>(pair.coeff);
-            Factors above;
-            Factors below;
+            above.clear();
+            below.clear();
             auto place = [&](const GiNaC::ex& base, const GiNaC::ex& exponent) {
                 const auto& n = GiNaC::ex_to<GiNaC::numeric>(exponent);
                 if (n.is_negative()) {
@@ -904,7 +966,7 @@ std::optional<WrittenFormula> Writer::terseSum(const GiNaC::ex& e) {
                 }
             };
             if (GiNaC::is_exactly_a<GiNaC::mul>(pair.rest)) {
-                coefficient *= GiNaC::ex_to<GiNaC::numeric>(PairsOf::overall(pair.rest));
+                timesOverall(coefficient, pair.rest);
                 for (const GiNaC::expair& factor : PairsOf::of(pair.rest)) {
                     place(factor.rest, factor.coeff);
                 }
@@ -913,8 +975,16 @@ std::optional<WrittenFormula> Writer::terseSum(const GiNaC::ex& e) {
             } else {
                 place(pair.rest, GiNaC::ex(1));
             }
-            std::stable_sort(above.begin(), above.end(), byName);
-            std::stable_sort(below.begin(), below.end(), byName);
+            // A handful of factors: sorted in place, as stably as monomial() sorts them.
+            auto sortFactors = [&](Factors& factors) {
+                for (std::size_t k = 1; k < factors.size(); ++k) {
+                    for (std::size_t j = k; j > 0 && byName(factors[j], factors[j - 1]); --j) {
+                        std::swap(factors[j], factors[j - 1]);
+                    }
+                }
+            };
+            sortFactors(above);
+            sortFactors(below);
             term = quotientPiece(coefficient, above, below, negative);
         } else {
             // The overall number, last: a whole number or a fraction of two.
