@@ -7,6 +7,7 @@
 #include "algebra/Integers.h"
 #include "algebra/Numbers.h"
 #include "algebra/Registration.h"
+#include "algebra/Series.h"
 #include "algebra/Writing.h"
 #include "base/Error.h"
 #include "base/Notes.h"
@@ -480,17 +481,50 @@ Var* truth(bool b) {
 
 } // namespace
 
+namespace {
+
+// Orders up to this, of a small formula, are composed here: a few thousand products of short
+// numbers, far less than the worker itself costs. The budget bounds a formula whose numbers
+// grow from power to power; spent, the work goes to the worker.
+constexpr long kOrderHere = 60;
+constexpr SeriesBudget kBudgetHere{20000, 4096};
+
+// Each item composed, or none when one of them is not.
+std::optional<GiNaC::ex> composedItems(const GiNaC::ex& e, const GiNaC::ex& x, const GiNaC::ex& a,
+                                       int n, SeriesBudget& budget) {
+    if (!GiNaC::is_a<GiNaC::lst>(e)) {
+        return composedTaylor(e, x, a, n, &budget);
+    }
+    DepthGuard guard;
+    GiNaC::lst out;
+    for (const GiNaC::ex& item : e) {
+        std::optional<GiNaC::ex> composed = composedItems(item, x, a, n, budget);
+        if (!composed) {
+            return std::nullopt;
+        }
+        out.append(*composed);
+    }
+    return GiNaC::ex(out);
+}
+
+} // namespace
+
 Var* taylorHandler(Var* argument) {
     List* list = argumentList(taylorHandler, argument, 4);
     return guarded(taylorHandler, [&] {
         GiNaC::ex e = toGinac(at(list, 0));
         GiNaC::ex x = symbolArgument(taylorHandler, at(list, 1));
         GiNaC::ex a = toGinac(at(list, 2));
-        long n = integerArgument(taylorHandler, at(list, 3), 0, kMaxOrder);
+        const int n = static_cast<int>(integerArgument(taylorHandler, at(list, 3), 0, kMaxOrder));
+        if (n <= kOrderHere && small({e, a})) {
+            SeriesBudget budget = kBudgetHere;
+            if (std::optional<GiNaC::ex> here = composedItems(e, x, a, n, budget)) {
+                return fromGinac(*here);
+            }
+        }
         return fromGinac(aside(taylorHandler, [e, x, a, n] {
-            return eachItem(e, [&](const GiNaC::ex& item) {
-                return GiNaC::series_to_poly(item.series(x == a, static_cast<int>(n) + 1));
-            });
+            return eachItem(e,
+                            [&](const GiNaC::ex& item) { return taylorPolynomial(item, x, a, n); });
         }));
     });
 }
