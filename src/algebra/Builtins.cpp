@@ -4,8 +4,10 @@
 
 #include "algebra/Adapter.h"
 #include "algebra/Aside.h"
+#include "algebra/Determinant.h"
 #include "algebra/Integers.h"
 #include "algebra/Numbers.h"
+#include "algebra/Quick.h"
 #include "algebra/Registration.h"
 #include "algebra/Writing.h"
 #include "base/Error.h"
@@ -19,9 +21,6 @@
 #include "values/Var.h"
 #include "values/VarTable.h"
 
-#include <algorithm>
-#include <cln/integer.h>
-#include <cln/rational.h>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -139,83 +138,6 @@ template <typename Work> GiNaC::ex eachItem(const GiNaC::ex& e, const Work& work
         out.append(eachItem(item, work));
     }
     return out;
-}
-
-// approx works here on a few values of the elementary functions at small exact numbers, to at
-// most 10,000 digits: each such value then takes some 8 ms (asin, the slowest), pi 1 ms, and
-// sums, products and whole powers of them next to nothing. A value at a value (exp(exp(1))) may
-// need a precision far beyond the one asked for, and goes aside, as does anything longer.
-constexpr long kQuickDigits = 10000;
-constexpr int kQuickValues = 4;
-constexpr int kQuickParts = 48;
-constexpr long kQuickPower = 8;
-// Bits of a number an elementary function may take here; a number alone may be far longer, as
-// writing it to some digits is a division.
-constexpr std::size_t kQuickArgumentBits = 20;
-constexpr std::size_t kQuickNumberBits = 100000;
-
-bool elementary(const GiNaC::ex& e) {
-    static const char* const names[] = {"exp",  "log",   "sin",   "cos",   "tan",
-                                        "asin", "acos",  "atan",  "sinh",  "cosh",
-                                        "tanh", "asinh", "acosh", "atanh", "abs"};
-    const std::string& name = GiNaC::ex_to<GiNaC::function>(e).get_name();
-    for (const char* known : names) {
-        if (name == known) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool shortRational(const GiNaC::numeric& n, std::size_t bits) {
-    return n.is_rational() && n.numer().int_length() <= static_cast<long>(bits) &&
-           n.denom().int_length() <= static_cast<long>(bits);
-}
-
-// Counts the parts and the values of functions; false at anything that is not quick. Inside an
-// argument (`argument` set) no function may stand, and numbers are short.
-bool quickParts(const GiNaC::ex& e, bool argument, int& parts, int& values) {
-    if (++parts > kQuickParts) {
-        return false;
-    }
-    if (GiNaC::is_a<GiNaC::numeric>(e)) {
-        return shortRational(GiNaC::ex_to<GiNaC::numeric>(e),
-                             argument ? kQuickArgumentBits : kQuickNumberBits);
-    }
-    if (GiNaC::is_a<GiNaC::constant>(e)) {
-        return e.is_equal(GiNaC::Pi);
-    }
-    if (GiNaC::is_a<GiNaC::add>(e) || GiNaC::is_a<GiNaC::mul>(e) || GiNaC::is_a<GiNaC::lst>(e)) {
-        for (const GiNaC::ex& part : e) {
-            if (!quickParts(part, argument, parts, values)) {
-                return false;
-            }
-        }
-        return true;
-    }
-    if (GiNaC::is_a<GiNaC::power>(e)) {
-        const GiNaC::ex& exponent = e.op(1);
-        if (!GiNaC::is_a<GiNaC::numeric>(exponent) ||
-            !shortRational(GiNaC::ex_to<GiNaC::numeric>(exponent), kQuickArgumentBits) ||
-            GiNaC::abs(GiNaC::ex_to<GiNaC::numeric>(exponent)) > kQuickPower) {
-            return false;
-        }
-        // A root is a value of a function; a whole power is products.
-        if (GiNaC::ex_to<GiNaC::numeric>(exponent).is_integer()) {
-            return quickParts(e.op(0), argument, parts, values);
-        }
-        return !argument && ++values <= kQuickValues && quickParts(e.op(0), true, parts, values);
-    }
-    if (GiNaC::is_a<GiNaC::function>(e) && !argument && elementary(e) && e.nops() == 1) {
-        return ++values <= kQuickValues && quickParts(e.op(0), true, parts, values);
-    }
-    return false;
-}
-
-bool quickToApproximate(const GiNaC::ex& e, long digits) {
-    int parts = 0;
-    int values = 0;
-    return digits <= kQuickDigits && quickParts(e, false, parts, values);
 }
 
 } // namespace
@@ -410,8 +332,6 @@ namespace {
 constexpr long kMaxFactorial = 200000;
 constexpr long kMaxBinomial = 2000000;
 constexpr long kMaxOrder = 1000;
-// 10000! has 35,660 digits and takes a third of a millisecond, its digits as long again.
-constexpr long kQuickFactorial = 10000;
 
 [[noreturn]] void fail(const char* message, Handler handler, Var* v) {
     Error error(ErrorCode::custom, message, v != nullptr ? v->value.get() : nullptr);
@@ -486,89 +406,14 @@ Var* taylorHandler(Var* argument) {
     });
 }
 
-namespace {
-
-// A square matrix of rationals as one of integers, each row multiplied by the least common
-// multiple of its denominators, with the product of those multipliers; none for a matrix with
-// any other entry.
-struct IntegerMatrix {
-    std::vector<std::vector<cln::cl_I>> rows;
-    cln::cl_I scale = 1;
-    std::size_t bits = 0;
-};
-
-std::optional<IntegerMatrix> integerMatrix(const GiNaC::matrix& m) {
-    IntegerMatrix out;
-    out.rows.resize(m.rows());
-    for (unsigned r = 0; r < m.rows(); ++r) {
-        cln::cl_I multiple = 1;
-        for (unsigned c = 0; c < m.cols(); ++c) {
-            const GiNaC::ex& entry = m(r, c);
-            if (!GiNaC::is_a<GiNaC::numeric>(entry) ||
-                !GiNaC::ex_to<GiNaC::numeric>(entry).is_rational()) {
-                return std::nullopt;
-            }
-            multiple = cln::lcm(
-                multiple,
-                cln::the<cln::cl_I>(GiNaC::ex_to<GiNaC::numeric>(entry).denom().to_cl_N()));
-        }
-        for (unsigned c = 0; c < m.cols(); ++c) {
-            const cln::cl_RA q =
-                cln::the<cln::cl_RA>(GiNaC::ex_to<GiNaC::numeric>(m(r, c)).to_cl_N());
-            out.rows[r].push_back(cln::exquo(cln::numerator(q) * multiple, cln::denominator(q)));
-            out.bits = std::max<std::size_t>(out.bits, cln::integer_length(out.rows[r].back()));
-        }
-        out.scale = out.scale * multiple;
-    }
-    return out;
-}
-
-// The determinant by fraction-free elimination (Bareiss): every division is exact, so the
-// entries stay integers no longer than the determinant's minors. Some eight times faster than
-// the library's own, which works on general expressions.
-GiNaC::numeric integerDeterminant(IntegerMatrix m) {
-    auto& a = m.rows;
-    const std::size_t n = a.size();
-    bool negated = false;
-    cln::cl_I previous = 1;
-    for (std::size_t k = 0; k + 1 < n; ++k) {
-        if (cln::zerop(a[k][k])) {
-            std::size_t pivot = k + 1;
-            while (pivot < n && cln::zerop(a[pivot][k])) {
-                ++pivot;
-            }
-            if (pivot == n) {
-                return 0;
-            }
-            std::swap(a[k], a[pivot]);
-            negated = !negated;
-        }
-        for (std::size_t i = k + 1; i < n; ++i) {
-            for (std::size_t j = k + 1; j < n; ++j) {
-                a[i][j] = cln::exquo(a[i][j] * a[k][k] - a[i][k] * a[k][j], previous);
-            }
-        }
-        previous = a[k][k];
-    }
-    const cln::cl_RA det = cln::cl_RA(a[n - 1][n - 1]) / m.scale;
-    return GiNaC::numeric(cln::cl_N(negated ? -det : det));
-}
-
-// Up to 24 rows of entries of up to 256 bits the elimination takes at most 8 ms (2 ms at 64
-// bits), the 12 x 12 matrix of small integers a tenth of that.
-constexpr unsigned kQuickRows = 24;
-constexpr std::size_t kQuickEntryBits = 256;
-
-} // namespace
-
 Var* detHandler(Var* argument) {
     return guarded(detHandler, [&] {
         GiNaC::matrix m = squareArgument(detHandler, requireArgument(detHandler, argument));
         if (std::optional<IntegerMatrix> integers = integerMatrix(m)) {
-            const bool quick = m.rows() <= kQuickRows && integers->bits <= kQuickEntryBits;
-            return fromGinac(compute(detHandler, quick, [integers = std::move(*integers)] {
-                return GiNaC::ex(integerDeterminant(integers));
-            }));
+            return fromGinac(
+                compute(detHandler, quickDeterminant(*integers), [integers = std::move(*integers)] {
+                    return GiNaC::ex(integerDeterminant(integers));
+                }));
         }
         return fromGinac(aside(detHandler, [m] { return m.determinant().normal(); }));
     });
