@@ -9,6 +9,7 @@
 #include "algebra/Numbers.h"
 #include "algebra/Quick.h"
 #include "algebra/Registration.h"
+#include "algebra/Series.h"
 #include "algebra/Writing.h"
 #include "base/Error.h"
 #include "base/Notes.h"
@@ -17,10 +18,13 @@
 #include "values/Container.h"
 #include "values/DepthGuard.h"
 #include "values/Exact.h"
+#include "values/Snapshot.h"
 #include "values/String.h"
 #include "values/Var.h"
 #include "values/VarTable.h"
+#include "values/WrittenAnswer.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -165,10 +169,95 @@ Var* approxHandler(Var* argument) {
     });
 }
 
+namespace {
+
+// Expansions of at most this many terms, counted as below, run without a worker: a few
+// milliseconds of the library's time, far within the tenth of a second Ctrl-C may take.
+constexpr double kMostTermsHere = 20000;
+// Powers and numbers beyond these leave the work to the worker, whatever the count: the
+// coefficients' digits would grow past what the count sees.
+constexpr long kMostPowerHere = 64;
+constexpr long kMostNumberHere = 1L << 20;
+
+// An upper bound on the terms the expansion of e makes, its parts' expansions included, or
+// more than kMostTermsHere: a sum has the terms of its parts, a product their product, a whole
+// power n of t terms the C(n + t - 1, n) monomials of degree n.
+double expandedTerms(const GiNaC::ex& e, double& work) {
+    DepthGuard guard;
+    double terms = 1;
+    if (GiNaC::is_exactly_a<GiNaC::numeric>(e)) {
+        const auto& n = GiNaC::ex_to<GiNaC::numeric>(e);
+        if (!n.is_rational() || GiNaC::abs(n.numer()) > kMostNumberHere ||
+            n.denom() > kMostNumberHere) {
+            return kMostTermsHere + 1;
+        }
+    } else if (GiNaC::is_exactly_a<GiNaC::power>(e)) {
+        const double base = expandedTerms(e.op(0), work);
+        const GiNaC::ex& exponent = e.op(1);
+        if (!GiNaC::is_exactly_a<GiNaC::numeric>(exponent) ||
+            !GiNaC::ex_to<GiNaC::numeric>(exponent).is_integer()) {
+            terms = base;
+        } else {
+            const GiNaC::numeric& n = GiNaC::ex_to<GiNaC::numeric>(exponent);
+            if (GiNaC::abs(n) > kMostPowerHere) {
+                return kMostTermsHere + 1;
+            }
+            const long k = GiNaC::abs(n).to_long();
+            for (long i = 1; i <= k && terms <= kMostTermsHere; ++i) {
+                terms = terms * (base - 1 + static_cast<double>(i)) / static_cast<double>(i);
+            }
+        }
+    } else if (GiNaC::is_exactly_a<GiNaC::add>(e)) {
+        terms = 0;
+        for (std::size_t i = 0; i < e.nops() && terms <= kMostTermsHere; ++i) {
+            terms += expandedTerms(e.op(i), work);
+        }
+    } else if (GiNaC::is_exactly_a<GiNaC::mul>(e)) {
+        for (std::size_t i = 0; i < e.nops() && terms <= kMostTermsHere; ++i) {
+            terms *= expandedTerms(e.op(i), work);
+        }
+    } else {
+        // A function or a list: its arguments expand, and it stays one term.
+        for (std::size_t i = 0; i < e.nops() && work <= kMostTermsHere; ++i) {
+            expandedTerms(e.op(i), work);
+        }
+    }
+    work += terms;
+    return terms;
+}
+
+bool smallExpansion(const GiNaC::ex& e) {
+    double work = 0;
+    const double terms = expandedTerms(e, work);
+    return terms <= kMostTermsHere && work <= kMostTermsHere;
+}
+
+// Fewer terms than this never make a formula too large to keep.
+constexpr std::size_t kFewestTermsWritten = 256;
+
+// The formula of the result, or, for the line's whole and only written answer, its text where
+// the formula would be too large to keep: a stand-in is the answer, the last Var the formula
+// would have made, and the others count as made and collected.
+Var* answerOf(Var* argument, const GiNaC::ex& e) {
+    if (written_answer::expected(argument) && GiNaC::is_exactly_a<GiNaC::add>(e) &&
+        e.nops() >= kFewestTermsWritten) {
+        if (std::optional<WrittenFormula> written = terseFormula(e);
+            written && written->hiddenVars > Snapshot::kMostNodes) {
+            VarTable::instance().countReclaimed(written->hiddenVars - 1);
+            written_answer::give(std::move(written->text));
+            return newRealVar(0);
+        }
+    }
+    return fromGinac(e);
+}
+
+} // namespace
+
 Var* expandHandler(Var* argument) {
     return guarded(expandHandler, [&] {
         GiNaC::ex e = one(expandHandler, argument);
-        return fromGinac(aside(expandHandler, [e] { return e.expand(); }));
+        return answerOf(argument,
+                        compute(expandHandler, smallExpansion(e), [e] { return e.expand(); }));
     });
 }
 
@@ -391,17 +480,50 @@ Var* truth(bool b) {
 
 } // namespace
 
+namespace {
+
+// Orders up to this, of a small formula, are composed here: a few thousand products of short
+// numbers, far less than the worker itself costs. The budget bounds a formula whose numbers
+// grow from power to power; spent, the work goes to the worker.
+constexpr long kOrderHere = 60;
+constexpr SeriesBudget kBudgetHere{20000, 4096};
+
+// Each item composed, or none when one of them is not.
+std::optional<GiNaC::ex> composedItems(const GiNaC::ex& e, const GiNaC::ex& x, const GiNaC::ex& a,
+                                       int n, SeriesBudget& budget) {
+    if (!GiNaC::is_a<GiNaC::lst>(e)) {
+        return composedTaylor(e, x, a, n, &budget);
+    }
+    DepthGuard guard;
+    GiNaC::lst out;
+    for (const GiNaC::ex& item : e) {
+        std::optional<GiNaC::ex> composed = composedItems(item, x, a, n, budget);
+        if (!composed) {
+            return std::nullopt;
+        }
+        out.append(*composed);
+    }
+    return GiNaC::ex(out);
+}
+
+} // namespace
+
 Var* taylorHandler(Var* argument) {
     List* list = argumentList(taylorHandler, argument, 4);
     return guarded(taylorHandler, [&] {
         GiNaC::ex e = toGinac(at(list, 0));
         GiNaC::ex x = symbolArgument(taylorHandler, at(list, 1));
         GiNaC::ex a = toGinac(at(list, 2));
-        long n = integerArgument(taylorHandler, at(list, 3), 0, kMaxOrder);
+        const int n = static_cast<int>(integerArgument(taylorHandler, at(list, 3), 0, kMaxOrder));
+        if (n <= kOrderHere && small({e, a})) {
+            SeriesBudget budget = kBudgetHere;
+            if (std::optional<GiNaC::ex> here = composedItems(e, x, a, n, budget)) {
+                return fromGinac(*here);
+            }
+        }
         return fromGinac(aside(taylorHandler, [e, x, a, n] {
-            return eachItem(e, [&](const GiNaC::ex& item) {
-                return GiNaC::series_to_poly(item.series(x == a, static_cast<int>(n) + 1));
-            });
+            return eachItem(e,
+                            [&](const GiNaC::ex& item) { return taylorPolynomial(item, x, a, n); });
         }));
     });
 }

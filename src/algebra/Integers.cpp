@@ -1,6 +1,8 @@
 #include "algebra/Integers.h"
 
+#include "algebra/Pairs.h"
 #include "base/Interrupt.h"
+#include "values/DepthGuard.h"
 
 #include <cln/integer.h>
 #include <cln/numtheory.h>
@@ -139,7 +141,46 @@ struct RootsOut : GiNaC::map_function {
 
 } // namespace
 
+// Whether e may hold a root RootsOut takes apart: a power of a number to a fraction. Most
+// results hold none, and the map would build every term of them anew.
+bool mayHoldRoots(const GiNaC::ex& e) {
+    DepthGuard guard;
+    if (GiNaC::is_exactly_a<GiNaC::numeric>(e) || GiNaC::is_exactly_a<GiNaC::realsymbol>(e)) {
+        return false;
+    }
+    auto fractional = [](const GiNaC::ex& exponent) {
+        return !GiNaC::is_exactly_a<GiNaC::numeric>(exponent) ||
+               !GiNaC::ex_to<GiNaC::numeric>(exponent).is_integer();
+    };
+    if (GiNaC::is_exactly_a<GiNaC::add>(e) || GiNaC::is_exactly_a<GiNaC::mul>(e)) {
+        const bool product = GiNaC::is_exactly_a<GiNaC::mul>(e);
+        for (const GiNaC::expair& pair : PairsOf::of(e)) {
+            if (product && GiNaC::is_exactly_a<GiNaC::numeric>(pair.rest) &&
+                fractional(pair.coeff)) {
+                return true;
+            }
+            if (mayHoldRoots(pair.rest)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    if (GiNaC::is_exactly_a<GiNaC::power>(e) && GiNaC::is_exactly_a<GiNaC::numeric>(e.op(0)) &&
+        fractional(e.op(1))) {
+        return true;
+    }
+    for (std::size_t i = 0; i < e.nops(); ++i) {
+        if (mayHoldRoots(e.op(i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 GiNaC::ex extractRoots(const GiNaC::ex& e) {
+    if (!mayHoldRoots(e)) {
+        return e;
+    }
     RootsOut roots;
     return roots(e);
 }

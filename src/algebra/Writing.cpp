@@ -1,6 +1,8 @@
 #include "algebra/Writing.h"
 
+#include "algebra/Integers.h"
 #include "algebra/Numbers.h"
+#include "algebra/Pairs.h"
 #include "base/Error.h"
 #include "base/Interrupt.h"
 #include "compiler/FunctionRegistry.h"
@@ -12,10 +14,14 @@
 #include "values/VarTable.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <deque>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora::algebra {
@@ -113,12 +119,19 @@ public:
 
     Var* number(const GiNaC::numeric& n);
     Var* node(const char* name, std::vector<Var*> operands);
+    std::optional<WrittenFormula> terseSum(const GiNaC::ex& e);
     std::vector<GiNaC::ex> orderedTerms(const GiNaC::ex& sum);
+    std::vector<std::size_t> orderedTermIndices(const GiNaC::ex& sum);
 
 private:
     Var* write(const GiNaC::ex& e);
     Var* sum(const GiNaC::ex& e);
     Var* product(const GiNaC::ex& e, bool& negative);
+    using Factors = std::vector<std::pair<GiNaC::ex, GiNaC::ex>>;
+    Var* quotient(GiNaC::numeric coefficient, const std::vector<GiNaC::ex>& imaginary,
+                  const Factors& above, const Factors& below, bool& negative);
+    static bool isMonomial(const GiNaC::expair& term);
+    Var* monomial(const GiNaC::expair& term, bool& negative);
     Var* signedTerm(const GiNaC::ex& e, bool& negative);
     Var* power(const GiNaC::ex& base, const GiNaC::ex& exponent);
     Var* function(const GiNaC::function& f);
@@ -167,10 +180,18 @@ Var* Writer::number(const GiNaC::numeric& n) {
 
 Var* Writer::write(const GiNaC::ex& e) {
     DepthGuard guard;
-    if (GiNaC::is_a<GiNaC::numeric>(e)) {
+    if (GiNaC::is_exactly_a<GiNaC::numeric>(e)) {
         return number(GiNaC::ex_to<GiNaC::numeric>(e));
     }
-    if (GiNaC::is_a<GiNaC::symbol>(e)) {
+    if (GiNaC::is_exactly_a<GiNaC::add>(e)) {
+        return sum(e);
+    }
+    if (GiNaC::is_exactly_a<GiNaC::mul>(e) || GiNaC::is_exactly_a<GiNaC::power>(e)) {
+        bool negative = false;
+        Var* term = product(e, negative);
+        return negative ? node("-", {term}) : term;
+    }
+    if (isSymbol(e)) {
         return symbol(GiNaC::ex_to<GiNaC::symbol>(e).get_name());
     }
     if (GiNaC::is_a<GiNaC::constant>(e)) {
@@ -178,14 +199,6 @@ Var* Writer::write(const GiNaC::ex& e) {
             return symbol("pi");
         }
         return number(GiNaC::ex_to<GiNaC::numeric>(e.evalf()));
-    }
-    if (GiNaC::is_a<GiNaC::add>(e)) {
-        return sum(e);
-    }
-    if (GiNaC::is_a<GiNaC::mul>(e) || GiNaC::is_a<GiNaC::power>(e)) {
-        bool negative = false;
-        Var* term = product(e, negative);
-        return negative ? node("-", {term}) : term;
     }
     if (GiNaC::is_a<GiNaC::function>(e)) {
         return function(GiNaC::ex_to<GiNaC::function>(e));
@@ -229,84 +242,208 @@ Var* Writer::write(const GiNaC::ex& e) {
     throw Error(ErrorCode::custom, std::string(kMsgNoFormulaFor) + printed(e), nullptr);
 }
 
-// Terms by descending powers of the symbols in alphabetical order (the first is the main
-// variable), numbers last; ties in the library's own order, which is fixed for a run.
-std::vector<GiNaC::ex> Writer::orderedTerms(const GiNaC::ex& s) {
-    std::set<std::string> names;
-    std::vector<GiNaC::ex> symbolsByName;
-    GiNaC::exset found;
-    for (GiNaC::const_preorder_iterator it = s.preorder_begin(); it != s.preorder_end(); ++it) {
-        if (GiNaC::is_a<GiNaC::symbol>(*it)) {
-            found.insert(*it);
+// Every symbol in e, found through the pairs of sums and products rather than their terms.
+void collectSymbols(const GiNaC::ex& e, GiNaC::exset& found,
+                    std::vector<const GiNaC::basic*>& seen) {
+    DepthGuard guard;
+    if (GiNaC::is_exactly_a<GiNaC::add>(e) || GiNaC::is_exactly_a<GiNaC::mul>(e)) {
+        for (const GiNaC::expair& pair : PairsOf::of(e)) {
+            collectSymbols(pair.rest, found, seen);
+        }
+    } else if (GiNaC::is_exactly_a<GiNaC::numeric>(e)) {
+        return;
+    } else if (isSymbol(e)) {
+        // The same few symbols recur in every term, mostly as the same object.
+        const GiNaC::basic* object = &GiNaC::ex_to<GiNaC::basic>(e);
+        if (std::find(seen.begin(), seen.end(), object) == seen.end()) {
+            seen.push_back(object);
+            found.insert(e);
+        }
+    } else {
+        for (std::size_t i = 0; i < e.nops(); ++i) {
+            collectSymbols(e.op(i), found, seen);
         }
     }
+}
+
+// Adds the power of sym that the factor f of a term is to degree.
+void addDegree(const GiNaC::ex& f, const GiNaC::ex& sym, GiNaC::numeric& degree) {
+    if (f.is_equal(sym)) {
+        degree += 1;
+    } else if (GiNaC::is_exactly_a<GiNaC::power>(f) && f.op(0).is_equal(sym) &&
+               GiNaC::is_exactly_a<GiNaC::numeric>(f.op(1))) {
+        degree += GiNaC::ex_to<GiNaC::numeric>(f.op(1));
+    }
+}
+
+// Each term's degrees in the symbols, one row of the table per term, as the library's numbers.
+std::vector<GiNaC::numeric> degreesOf(const GiNaC::ex& s, const GiNaC::epvector& pairs,
+                                      const std::vector<GiNaC::ex>& syms) {
+    const std::size_t count = s.nops();
+    std::vector<GiNaC::numeric> degrees(count * syms.size(), GiNaC::numeric(0));
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        pollEvery256(i);
+        const GiNaC::ex& rest = pairs[i].rest;
+        GiNaC::numeric* row = degrees.data() + i * syms.size();
+        for (std::size_t k = 0; k < syms.size(); ++k) {
+            if (!GiNaC::is_exactly_a<GiNaC::mul>(rest)) {
+                addDegree(rest, syms[k], row[k]);
+                continue;
+            }
+            for (const GiNaC::expair& factor : PairsOf::of(rest)) {
+                if (isSymbol(factor.rest)) {
+                    if (factor.rest.is_equal(syms[k])) {
+                        row[k] += GiNaC::ex_to<GiNaC::numeric>(factor.coeff);
+                    }
+                } else if (GiNaC::ex_to<GiNaC::numeric>(factor.coeff).is_equal(1)) {
+                    addDegree(factor.rest, syms[k], row[k]);
+                } else {
+                    addDegree(GiNaC::ex(GiNaC::power(factor.rest, factor.coeff)), syms[k], row[k]);
+                }
+            }
+        }
+    }
+    return degrees;
+}
+
+// Terms by descending powers of the symbols in alphabetical order (the first is the main
+// variable), numbers last; ties in the library's own order, which is fixed for a run. The
+// terms are told by their index in the sum, as op() counts them.
+std::vector<std::size_t> Writer::orderedTermIndices(const GiNaC::ex& s) {
+    GiNaC::exset found;
+    std::vector<const GiNaC::basic*> seen;
+    collectSymbols(s, found, seen);
     std::vector<GiNaC::ex> syms(found.begin(), found.end());
     std::sort(syms.begin(), syms.end(), [](const GiNaC::ex& a, const GiNaC::ex& b) {
         return GiNaC::ex_to<GiNaC::symbol>(a).get_name() <
                GiNaC::ex_to<GiNaC::symbol>(b).get_name();
     });
+    const GiNaC::epvector& pairs = PairsOf::of(s);
+    const std::size_t count = s.nops();
+    const std::size_t width = syms.size();
+    // Whole degrees of symbols, as they nearly always are, are summed and compared as machine
+    // integers; any other factor sends the whole sum to the library's numbers.
+    static const GiNaC::numeric highest(1L << 30);
+    static const GiNaC::numeric lowest(-(1L << 30));
+    std::vector<long> whole(count * width, 0);
+    auto symbolIndex = [&](const GiNaC::ex& base) {
+        const GiNaC::basic* object = &GiNaC::ex_to<GiNaC::basic>(base);
+        for (std::size_t k = 0; k < width; ++k) {
+            if (&GiNaC::ex_to<GiNaC::basic>(syms[k]) == object) {
+                return k;
+            }
+        }
+        for (std::size_t k = 0; k < width; ++k) {
+            if (syms[k].is_equal(base)) {
+                return k;
+            }
+        }
+        return width;
+    };
+    auto addWhole = [&](long* row, const GiNaC::ex& base, const GiNaC::ex& exponent) {
+        if (!isSymbol(base) || !GiNaC::is_exactly_a<GiNaC::numeric>(exponent)) {
+            return false;
+        }
+        const auto& n = GiNaC::ex_to<GiNaC::numeric>(exponent);
+        if (!n.is_integer() || n >= highest || n <= lowest) {
+            return false;
+        }
+        const std::size_t k = symbolIndex(base);
+        if (k == width) {
+            return false;
+        }
+        row[k] += n.to_long();
+        return row[k] < 1L << 40 && row[k] > -(1L << 40);
+    };
+    static const GiNaC::ex one(1);
+    bool allWhole = true;
+    for (std::size_t i = 0; i < pairs.size() && allWhole; ++i) {
+        pollEvery256(i);
+        const GiNaC::ex& rest = pairs[i].rest;
+        long* row = whole.data() + i * width;
+        if (GiNaC::is_exactly_a<GiNaC::mul>(rest)) {
+            for (const GiNaC::expair& factor : PairsOf::of(rest)) {
+                if (!addWhole(row, factor.rest, factor.coeff)) {
+                    allWhole = false;
+                    break;
+                }
+            }
+        } else if (GiNaC::is_exactly_a<GiNaC::power>(rest)) {
+            allWhole = addWhole(row, rest.op(0), rest.op(1));
+        } else {
+            allWhole = addWhole(row, rest, one);
+        }
+    }
+    std::vector<GiNaC::numeric> degrees;
+    if (!allWhole) {
+        whole.clear();
+        degrees = degreesOf(s, pairs, syms);
+    }
     struct Keyed {
-        GiNaC::ex term;
-        std::vector<GiNaC::numeric> degrees;
+        std::size_t index;
         bool isNumber;
         // Made only for a tie: most sums have none, and the key of a term is long to make.
         mutable std::optional<std::string> text;
-        const std::string& key() const {
-            if (!text) {
-                text = canonicalKey(term);
-            }
-            return *text;
-        }
     };
     std::vector<Keyed> keyed;
-    for (std::size_t i = 0; i < s.nops(); ++i) {
-        pollEvery256(i);
-        const GiNaC::ex& t = s.op(i);
-        Keyed k{t, {}, GiNaC::is_a<GiNaC::numeric>(t), std::nullopt};
-        GiNaC::exvector parts;
-        if (GiNaC::is_a<GiNaC::mul>(t)) {
-            parts.assign(t.begin(), t.end());
-        } else {
-            parts.push_back(t);
-        }
-        for (const GiNaC::ex& sym : syms) {
-            GiNaC::numeric d(0);
-            for (const GiNaC::ex& f : parts) {
-                if (f.is_equal(sym)) {
-                    d += 1;
-                } else if (GiNaC::is_a<GiNaC::power>(f) && f.op(0).is_equal(sym) &&
-                           GiNaC::is_a<GiNaC::numeric>(f.op(1))) {
-                    d += GiNaC::ex_to<GiNaC::numeric>(f.op(1));
-                }
-            }
-            k.degrees.push_back(d);
-        }
-        keyed.push_back(std::move(k));
+    keyed.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        // The overall number comes last in op()'s count, after the pairs.
+        keyed.push_back({i, i >= pairs.size(), std::nullopt});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    auto key = [&](const Keyed& k) -> const std::string& {
+        if (!k.text) {
+            k.text = canonicalKey(s.op(k.index));
+        }
+        return *k.text;
+    };
+    auto before = [&](const Keyed& a, const Keyed& b) {
         if (a.isNumber != b.isNumber) {
             return b.isNumber;
         }
-        for (std::size_t i = 0; i < a.degrees.size(); ++i) {
-            if (a.degrees[i] != b.degrees[i]) {
-                return a.degrees[i] > b.degrees[i];
+        if (!whole.empty()) {
+            const long* da = whole.data() + a.index * width;
+            const long* db = whole.data() + b.index * width;
+            for (std::size_t i = 0; i < width; ++i) {
+                if (da[i] != db[i]) {
+                    return da[i] > db[i];
+                }
+            }
+        } else {
+            const GiNaC::numeric* da = degrees.data() + a.index * width;
+            const GiNaC::numeric* db = degrees.data() + b.index * width;
+            for (std::size_t i = 0; i < width; ++i) {
+                if (da[i] != db[i]) {
+                    return da[i] > db[i];
+                }
             }
         }
-        return a.key() < b.key();
-    });
+        return key(a) < key(b);
+    };
+    std::stable_sort(keyed.begin(), keyed.end(), before);
+    std::vector<std::size_t> out;
+    out.reserve(count);
+    for (const Keyed& k : keyed) {
+        out.push_back(k.index);
+    }
+    return out;
+}
+
+std::vector<GiNaC::ex> Writer::orderedTerms(const GiNaC::ex& s) {
     std::vector<GiNaC::ex> out;
-    for (Keyed& k : keyed) {
-        out.push_back(k.term);
+    for (std::size_t i : orderedTermIndices(s)) {
+        out.push_back(s.op(i));
     }
     return out;
 }
 
 Var* Writer::sum(const GiNaC::ex& e) {
-    std::vector<GiNaC::ex> terms = orderedTerms(e);
+    const GiNaC::epvector& pairs = PairsOf::of(e);
     Var* out = nullptr;
-    for (const GiNaC::ex& t : terms) {
+    for (std::size_t i : orderedTermIndices(e)) {
         bool negative = false;
-        Var* term = signedTerm(t, negative);
+        Var* term = i < pairs.size() && isMonomial(pairs[i]) ? monomial(pairs[i], negative)
+                                                             : signedTerm(e.op(i), negative);
         if (out == nullptr) {
             out = negative ? node("-", {term}) : term;
         } else {
@@ -472,6 +609,26 @@ Var* Writer::product(const GiNaC::ex& e, bool& negative) {
     for (GiNaC::ex& f : below) {
         leadingPositive(f);
     }
+    auto split = [](const std::vector<GiNaC::ex>& written) {
+        Factors out;
+        out.reserve(written.size());
+        for (const GiNaC::ex& f : written) {
+            if (GiNaC::is_a<GiNaC::power>(f)) {
+                out.emplace_back(f.op(0), f.op(1));
+            } else {
+                out.emplace_back(f, GiNaC::ex(1));
+            }
+        }
+        return out;
+    };
+    return quotient(coefficient, imaginary, split(orderedFactors(above)),
+                    split(orderedFactors(below)), negative);
+}
+
+// The product of the coefficient, the imaginary numbers and the factors above the line over
+// those below it (each a base and its exponent, in the order written).
+Var* Writer::quotient(GiNaC::numeric coefficient, const std::vector<GiNaC::ex>& imaginary,
+                      const Factors& above, const Factors& below, bool& negative) {
     if (coefficient.is_negative()) {
         negative = true;
         coefficient = -coefficient;
@@ -491,11 +648,11 @@ Var* Writer::product(const GiNaC::ex& e, bool& negative) {
     for (const GiNaC::ex& f : imaginary) {
         top.push_back(number(GiNaC::ex_to<GiNaC::numeric>(f)));
     }
-    for (const GiNaC::ex& f : orderedFactors(above)) {
-        top.push_back(GiNaC::is_a<GiNaC::power>(f) ? power(f.op(0), f.op(1)) : write(f));
+    for (const auto& [base, exponent] : above) {
+        top.push_back(power(base, exponent));
     }
-    for (const GiNaC::ex& f : orderedFactors(below)) {
-        bottom.push_back(GiNaC::is_a<GiNaC::power>(f) ? power(f.op(0), f.op(1)) : write(f));
+    for (const auto& [base, exponent] : below) {
+        bottom.push_back(power(base, exponent));
     }
     if (top.empty()) {
         top.push_back(newRealVar(1));
@@ -518,19 +675,83 @@ Var* Writer::product(const GiNaC::ex& e, bool& negative) {
     return node("/", {numerator, bottom[0]});
 }
 
+// A term of a sum that is a number times powers of symbols, the commonest of all: its pair
+// holds all product() needs, and the term need not be built.
+bool Writer::isMonomial(const GiNaC::expair& term) {
+    const GiNaC::ex& rest = term.rest;
+    if (GiNaC::is_exactly_a<GiNaC::power>(rest)) {
+        return isSymbol(rest.op(0)) && GiNaC::is_exactly_a<GiNaC::numeric>(rest.op(1));
+    }
+    if (!GiNaC::is_exactly_a<GiNaC::mul>(rest)) {
+        return isSymbol(rest);
+    }
+    for (const GiNaC::expair& factor : PairsOf::of(rest)) {
+        if (!isSymbol(factor.rest)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What product() makes of the term: factors of a negative power below the line, the rest
+// above, each group by the symbols' names.
+Var* Writer::monomial(const GiNaC::expair& term, bool& negative) {
+    GiNaC::numeric number = GiNaC::ex_to<GiNaC::numeric>(term.coeff);
+    Factors above;
+    Factors below;
+    auto place = [&](const GiNaC::ex& base, const GiNaC::ex& exponent) {
+        const auto& n = GiNaC::ex_to<GiNaC::numeric>(exponent);
+        if (n.is_negative()) {
+            below.emplace_back(base, GiNaC::ex(-n));
+        } else {
+            above.emplace_back(base, exponent);
+        }
+    };
+    const GiNaC::ex& rest = term.rest;
+    if (GiNaC::is_exactly_a<GiNaC::mul>(rest)) {
+        number *= GiNaC::ex_to<GiNaC::numeric>(PairsOf::overall(rest));
+        for (const GiNaC::expair& factor : PairsOf::of(rest)) {
+            place(factor.rest, factor.coeff);
+        }
+    } else if (GiNaC::is_exactly_a<GiNaC::power>(rest)) {
+        place(rest.op(0), rest.op(1));
+    } else {
+        place(rest, GiNaC::ex(1));
+    }
+    std::vector<GiNaC::ex> imaginary;
+    GiNaC::numeric coefficient(1);
+    if (number.is_real()) {
+        coefficient = number;
+    } else {
+        imaginary.push_back(number);
+    }
+    auto byName = [](const auto& a, const auto& b) {
+        return GiNaC::ex_to<GiNaC::symbol>(a.first).get_name() <
+               GiNaC::ex_to<GiNaC::symbol>(b.first).get_name();
+    };
+    std::stable_sort(above.begin(), above.end(), byName);
+    std::stable_sort(below.begin(), below.end(), byName);
+    return quotient(coefficient, imaginary, above, below, negative);
+}
+
 Var* Writer::power(const GiNaC::ex& base, const GiNaC::ex& exponent) {
-    if (exponent.is_equal(GiNaC::ex(1))) {
-        return write(base);
-    }
-    if (exponent.is_equal(GiNaC::ex(1) / 2)) {
-        return node("sqrt", {write(base)});
-    }
-    if (exponent.is_equal(GiNaC::ex(-1) / 2)) {
-        return node("/", {newRealVar(1), node("sqrt", {write(base)})});
-    }
-    if (GiNaC::is_a<GiNaC::numeric>(exponent) &&
-        GiNaC::ex_to<GiNaC::numeric>(exponent).is_negative()) {
-        return node("/", {newRealVar(1), power(base, -exponent)});
+    if (GiNaC::is_exactly_a<GiNaC::numeric>(exponent)) {
+        static const GiNaC::numeric one(1);
+        static const GiNaC::numeric half(1, 2);
+        static const GiNaC::numeric minusHalf(-1, 2);
+        const auto& n = GiNaC::ex_to<GiNaC::numeric>(exponent);
+        if (n.is_equal(one)) {
+            return write(base);
+        }
+        if (n.is_equal(half)) {
+            return node("sqrt", {write(base)});
+        }
+        if (n.is_equal(minusHalf)) {
+            return node("/", {newRealVar(1), node("sqrt", {write(base)})});
+        }
+        if (n.is_negative()) {
+            return node("/", {newRealVar(1), power(base, -exponent)});
+        }
     }
     return node("^", {write(base), write(exponent)});
 }
@@ -569,6 +790,237 @@ Var* Writer::function(const GiNaC::function& f) {
     throw Error(ErrorCode::custom, std::string(kMsgNoFormulaFor) + name, nullptr);
 }
 
+// The terse text of what sum() makes of a sum of monomials with whole exponents and
+// coefficients a double holds, and the count of hidden Vars that formula takes, told term by
+// term as sum(), monomial() and quotient() make them; none for any other sum. The names are
+// made as the formula would make them, in its order.
+std::optional<WrittenFormula> Writer::terseSum(const GiNaC::ex& e) {
+    if (!GiNaC::is_exactly_a<GiNaC::add>(e)) {
+        return std::nullopt;
+    }
+    static const GiNaC::numeric lowest = -kLargestPlainInteger;
+    auto plain = [](const GiNaC::numeric& n) {
+        if (!n.is_rational()) {
+            return false;
+        }
+        const GiNaC::numeric numerator = n.numer();
+        return numerator <= kLargestPlainInteger && numerator >= lowest &&
+               n.denom() <= kLargestPlainInteger;
+    };
+    // A product's own number is nearly always the library's one 1, which multiplies nothing.
+    static const GiNaC::ex unit(1);
+    auto timesOverall = [](GiNaC::numeric& c, const GiNaC::ex& product) {
+        const GiNaC::ex& overall = PairsOf::overall(product);
+        if (&GiNaC::ex_to<GiNaC::basic>(overall) != &GiNaC::ex_to<GiNaC::basic>(unit)) {
+            c *= GiNaC::ex_to<GiNaC::numeric>(overall);
+        }
+    };
+    const GiNaC::epvector& pairs = PairsOf::of(e);
+    for (const GiNaC::expair& pair : pairs) {
+        if (!isMonomial(pair)) {
+            return std::nullopt;
+        }
+        GiNaC::numeric coefficient = GiNaC::ex_to<GiNaC::numeric>(pair.coeff);
+        auto whole = [](const GiNaC::ex& exponent) {
+            return GiNaC::ex_to<GiNaC::numeric>(exponent).is_integer();
+        };
+        if (GiNaC::is_exactly_a<GiNaC::mul>(pair.rest)) {
+            timesOverall(coefficient, pair.rest);
+            for (const GiNaC::expair& factor : PairsOf::of(pair.rest)) {
+                if (!whole(factor.coeff)) {
+                    return std::nullopt;
+                }
+            }
+        } else if (GiNaC::is_exactly_a<GiNaC::power>(pair.rest) && !whole(pair.rest.op(1))) {
+            return std::nullopt;
+        }
+        if (!plain(coefficient)) {
+            return std::nullopt;
+        }
+    }
+    const GiNaC::numeric overall = GiNaC::ex_to<GiNaC::numeric>(PairsOf::overall(e));
+    if (!plain(overall)) {
+        return std::nullopt;
+    }
+    const int sumBinding = findFunction("+")->precedence;
+    const int minusBinding = findFunction("-")->precedence;
+    const int productBinding = findFunction("*")->precedence;
+    const int quotientBinding = findFunction("/")->precedence;
+    const int powerBinding = findFunction("^")->precedence;
+    constexpr int kAtom = 1000;
+    struct Piece {
+        std::string text;
+        int binding;
+    };
+    auto digits = [](const GiNaC::numeric& n) {
+        char out[24];
+        const auto end =
+            std::to_chars(out, out + sizeof out, static_cast<std::uint64_t>(n.to_long())).ptr;
+        return std::string(out, end);
+    };
+    WrittenFormula written;
+    std::uint64_t& vars = written.hiddenVars;
+    // A chain of "*" over the parts, as quotient() chains them; each link is a node and its list.
+    auto chain = [&](std::vector<Piece>& parts) {
+        Piece out = std::move(parts[0]);
+        for (std::size_t i = 1; i < parts.size(); ++i) {
+            const bool bracket = parts[i].binding <= productBinding;
+            out.text += " * " + (bracket ? "(" + parts[i].text + ")" : parts[i].text);
+            out.binding = productBinding;
+            vars += 2;
+        }
+        return out;
+    };
+    // Each symbol's name, its Var made (as power() writes the base first) when first met.
+    std::deque<std::pair<const GiNaC::basic*, std::string>> names;
+    auto nameOf = [&](const GiNaC::ex& base) -> const std::string& {
+        const GiNaC::basic* key = &GiNaC::ex_to<GiNaC::basic>(base);
+        for (const auto& [seen, name] : names) {
+            if (seen == key) {
+                return name;
+            }
+        }
+        names.emplace_back(key, GiNaC::ex_to<GiNaC::symbol>(base).get_name());
+        symbol(names.back().second);
+        return names.back().second;
+    };
+    auto factorPiece = [&](const GiNaC::ex& base, const GiNaC::numeric& n) {
+        const std::string& name = nameOf(base);
+        if (n.is_equal(1)) {
+            return Piece{name, kAtom};
+        }
+        vars += 3;
+        return Piece{name + "^" + digits(n), powerBinding};
+    };
+    auto quotientPiece = [&](const GiNaC::numeric& coefficient, const Factors& above,
+                             const Factors& below, bool& negative) {
+        GiNaC::numeric c = coefficient;
+        if (c.is_negative()) {
+            negative = true;
+            c = -c;
+        }
+        std::vector<Piece> top;
+        std::vector<Piece> bottom;
+        if (c.numer() != 1 || above.empty()) {
+            top.push_back({digits(c.numer()), kAtom});
+            ++vars;
+        }
+        if (c.denom() != 1) {
+            bottom.push_back({digits(c.denom()), kAtom});
+            ++vars;
+        }
+        for (const auto& [base, exponent] : above) {
+            top.push_back(factorPiece(base, GiNaC::ex_to<GiNaC::numeric>(exponent)));
+        }
+        for (const auto& [base, exponent] : below) {
+            bottom.push_back(factorPiece(base, GiNaC::ex_to<GiNaC::numeric>(exponent)));
+        }
+        Piece numerator = chain(top);
+        if (bottom.empty()) {
+            return numerator;
+        }
+        Piece denominator = chain(bottom);
+        vars += 2;
+        const bool bracketFirst = numerator.binding < quotientBinding;
+        const bool bracket = denominator.binding <= quotientBinding;
+        return Piece{(bracketFirst ? "(" + numerator.text + ")" : numerator.text) + " / " +
+                         (bracket ? "(" + denominator.text + ")" : denominator.text),
+                     quotientBinding};
+    };
+    // Sorted by name as monomial() sorts them, the names read once for each symbol.
+    std::deque<std::pair<const GiNaC::basic*, std::string>> sortNames;
+    auto sortName = [&](const GiNaC::ex& base) -> const std::string& {
+        const GiNaC::basic* key = &GiNaC::ex_to<GiNaC::basic>(base);
+        for (const auto& [seen, name] : sortNames) {
+            if (seen == key) {
+                return name;
+            }
+        }
+        sortNames.emplace_back(key, GiNaC::ex_to<GiNaC::symbol>(base).get_name());
+        return sortNames.back().second;
+    };
+    auto byName = [&](const auto& a, const auto& b) {
+        const std::string& left = sortName(a.first);
+        return left < sortName(b.first);
+    };
+    std::string& text = written.text;
+    Factors above;
+    Factors below;
+    bool first = true;
+    std::size_t count = 0;
+    for (std::size_t i : orderedTermIndices(e)) {
+        pollEvery256(count++);
+        bool negative = false;
+        Piece term;
+        if (i < pairs.size()) {
+            const GiNaC::expair& pair = pairs[i];
+            GiNaC::numeric coefficient = GiNaC::ex_to<GiNaC::numeric>(pair.coeff);
+            above.clear();
+            below.clear();
+            auto place = [&](const GiNaC::ex& base, const GiNaC::ex& exponent) {
+                const auto& n = GiNaC::ex_to<GiNaC::numeric>(exponent);
+                if (n.is_negative()) {
+                    below.emplace_back(base, GiNaC::ex(-n));
+                } else {
+                    above.emplace_back(base, exponent);
+                }
+            };
+            if (GiNaC::is_exactly_a<GiNaC::mul>(pair.rest)) {
+                timesOverall(coefficient, pair.rest);
+                for (const GiNaC::expair& factor : PairsOf::of(pair.rest)) {
+                    place(factor.rest, factor.coeff);
+                }
+            } else if (GiNaC::is_exactly_a<GiNaC::power>(pair.rest)) {
+                place(pair.rest.op(0), pair.rest.op(1));
+            } else {
+                place(pair.rest, GiNaC::ex(1));
+            }
+            // A handful of factors: sorted in place, as stably as monomial() sorts them.
+            auto sortFactors = [&](Factors& factors) {
+                for (std::size_t k = 1; k < factors.size(); ++k) {
+                    for (std::size_t j = k; j > 0 && byName(factors[j], factors[j - 1]); --j) {
+                        std::swap(factors[j], factors[j - 1]);
+                    }
+                }
+            };
+            sortFactors(above);
+            sortFactors(below);
+            term = quotientPiece(coefficient, above, below, negative);
+        } else {
+            // The overall number, last: a whole number or a fraction of two.
+            GiNaC::numeric n = overall;
+            if (n.is_negative()) {
+                negative = true;
+                n = -n;
+            }
+            if (n.is_integer()) {
+                term = {digits(n), kAtom};
+                ++vars;
+            } else {
+                term = {digits(n.numer()) + " / " + digits(n.denom()), quotientBinding};
+                vars += 4;
+            }
+        }
+        if (first) {
+            if (negative) {
+                const bool bracket = term.binding <= sumBinding;
+                text += "-" + (bracket ? "(" + term.text + ")" : term.text);
+                ++vars;
+            } else {
+                text += term.text;
+            }
+            first = false;
+            continue;
+        }
+        const int binding = negative ? minusBinding : sumBinding;
+        const bool bracket = term.binding <= binding;
+        text += negative ? " - " : " + ";
+        text += bracket ? "(" + term.text + ")" : term.text;
+        vars += 2;
+    }
+    return written;
+}
+
 } // namespace
 
 Var* writeFormula(const GiNaC::ex& e, const GiNaC::ex& angleUnit) {
@@ -582,6 +1034,11 @@ Var* writeFormula(const GiNaC::ex& e, const GiNaC::ex& angleUnit) {
 
 Var* formulaNode(const char* name, std::vector<Var*> operands) {
     return Writer(GiNaC::ex(1)).node(name, std::move(operands));
+}
+
+std::optional<WrittenFormula> terseFormula(const GiNaC::ex& e) {
+    Writer writer(GiNaC::ex(1));
+    return writer.terseSum(extractRoots(e));
 }
 
 bool leadsNegative(const GiNaC::ex& e) {

@@ -2,7 +2,10 @@
 
 #include "values/Forward.h"
 
+#include <cstdint>
 #include <ginac/ginac.h>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace velmora::algebra {
@@ -10,6 +13,16 @@ namespace velmora::algebra {
 // The formula of an expression, in a fresh hidden Var; angleUnit is what the trigonometric
 // functions of the language multiply their argument by (1, or pi/180 in degrees).
 Var* writeFormula(const GiNaC::ex& e, const GiNaC::ex& angleUnit);
+
+// The terse text of the formula fromGinac would make, without making it, and how many hidden
+// Vars it would have taken: for a sum of monomials with whole exponents and coefficients that
+// doubles hold, the one kind of formula that grows to thousands of terms. None for others.
+// Names the formula would make are made, in its order.
+struct WrittenFormula {
+    std::string text;
+    std::uint64_t hiddenVars = 0;
+};
+std::optional<WrittenFormula> terseFormula(const GiNaC::ex& e);
 
 } // namespace velmora::algebra
 

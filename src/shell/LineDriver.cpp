@@ -13,9 +13,11 @@
 #include "values/String.h"
 #include "values/Var.h"
 #include "values/VarTable.h"
+#include "values/WrittenAnswer.h"
 
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 
 namespace velmora {
@@ -67,14 +69,34 @@ LineOutcome runNotedLine(const char* line, LineOutput output) {
                 } else if (written) {
                     checkPictureOperands(expression->owner);
                 }
-                Value* result = expression->evaluate();
-                if (output == LineOutput::pictures) {
-                    showVar(result->owner);
-                } else if (written && !showPlotRows(result->owner)) {
-                    checkPictureOperands(result->owner);
-                    showText(result->owner, output);
+                std::optional<written_answer::Expecting> expecting;
+                if (output == LineOutput::terse) {
+                    // The line's node holds its call, if the line is one.
+                    Exp* call = expression;
+                    while (call->function == nullptr && call->argument != nullptr &&
+                           !call->argument->isNamed() && isa<Exp>(call->argument->value.get())) {
+                        call = cast<Exp>(call->argument->value.get());
+                    }
+                    if (call->function != nullptr) {
+                        expecting.emplace(call->argument);
+                    }
                 }
-                keepAnswer(result->owner);
+                Value* result = expression->evaluate();
+                std::optional<std::string> handed = written_answer::take();
+                if (handed) {
+                    // Its formula, too large to keep, was never made.
+                    writeText(*handed);
+                    writeLineEnd();
+                    keepAnswer(nullptr);
+                } else {
+                    if (output == LineOutput::pictures) {
+                        showVar(result->owner);
+                    } else if (written && !showPlotRows(result->owner)) {
+                        checkPictureOperands(result->owner);
+                        showText(result->owner, output);
+                    }
+                    keepAnswer(result->owner);
+                }
             }
         }
         collectLine();

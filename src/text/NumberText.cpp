@@ -2,6 +2,7 @@
 
 #include "text/Text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -136,6 +137,22 @@ DecimalForm decimalForm(double x, int digits) {
     }
     form.negative = x < 0;
     const double magnitude = x < 0 ? -x : x;
+    // A whole number below 2^53 is its own digits, the fewest that read back as it (any other
+    // integer of as many digits is another double); formulas hold thousands of them.
+    if (magnitude < 9007199254740992.0 && magnitude == std::floor(magnitude)) {
+        char whole[24];
+        const auto end =
+            std::to_chars(whole, whole + sizeof whole, static_cast<std::uint64_t>(magnitude)).ptr;
+        const char* last = end;
+        while (last - whole > 1 && last[-1] == '0') {
+            --last;
+        }
+        if (digits < 1 || last - whole <= digits) {
+            form.digits.assign(whole, static_cast<std::size_t>(last - whole));
+            form.exponent = static_cast<int>(end - whole);
+            return form;
+        }
+    }
     // The C library rounds the exact binary value correctly: "d.ddde+NN".
     char text[64];
     if (digits < 1) {

@@ -16,7 +16,6 @@ namespace {
 // Far beyond any answer worth reading back, and well within the stack; the ten answers kept
 // hold a few megabytes at most.
 constexpr int kDeepest = 1000;
-constexpr std::size_t kMostNodes = std::size_t{1} << 14;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "values/Forward.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@ class Snapshot {
 public:
     // None when the value nests deeper, or holds more, than a snapshot keeps.
     static std::optional<Snapshot> take(Var* v);
+    // The most parts a snapshot keeps: each Var of the value is one.
+    static constexpr std::size_t kMostNodes = std::size_t{1} << 14;
     // A fresh hidden Var holding the value again.
     Var* rebuild() const;
 

@@ -172,3 +172,40 @@ TEST(NumberTextTest, IntegersAndPowers) {
 
 } // namespace
 } // namespace velmora
+
+namespace velmora {
+namespace {
+
+// Whole numbers take a path of their own; it must give what the general rounding gives: the
+// fewest digits that read back, or the chosen number of them, rounded.
+TEST(NumberTextTest, WholeNumbersAsTheGeneralRoundingGivesThem) {
+    struct Row {
+        double x;
+        int digits;
+        const char* expected;
+        int exponent;
+    } rows[] = {
+        {1, 0, "1", 1},
+        {-7, 0, "7", 1},
+        {1200, 0, "12", 4},
+        {9007199254740991.0, 0, "9007199254740991", 16},
+        {1234567890123456.0, 0, "1234567890123456", 16},
+        {1234567890123460.0, 0, "123456789012346", 16},
+        {123456, 3, "123", 6},
+        {123556, 3, "124", 6},
+        {999999, 3, "1", 7},
+        {123000, 3, "123", 6},
+        {9007199254740992.0, 0, "9007199254740992", 16},
+        {1e21, 0, "1", 22},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.x);
+        const DecimalForm form = decimalForm(row.x, row.digits);
+        EXPECT_EQ(form.negative, row.x < 0);
+        EXPECT_EQ(form.digits, row.expected);
+        EXPECT_EQ(form.exponent, row.exponent);
+    }
+}
+
+} // namespace
+} // namespace velmora
