@@ -431,6 +431,10 @@ constexpr long kMaxOrder = 1000;
 // A vector of equal-length vectors, none empty, as a matrix.
 GiNaC::matrix matrixArgument(Handler handler, Var* v) {
     GiNaC::ex e = toGinac(v);
+    // The language makes [[a]] the vector [a]: the one matrix of one row it cannot write.
+    if (GiNaC::is_a<GiNaC::lst>(e) && e.nops() == 1 && !GiNaC::is_a<GiNaC::lst>(e.op(0))) {
+        e = GiNaC::lst{e};
+    }
     if (!GiNaC::is_a<GiNaC::lst>(e) || e.nops() == 0 || !GiNaC::is_a<GiNaC::lst>(e.op(0)) ||
         e.op(0).nops() == 0) {
         fail(kMsgNotAMatrix, handler, v);
