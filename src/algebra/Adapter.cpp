@@ -11,6 +11,7 @@
 #include "values/DepthGuard.h"
 #include "values/Exact.h"
 #include "values/Exp.h"
+#include "values/Literal.h"
 #include "values/Real.h"
 #include "values/String.h"
 #include "values/Var.h"
@@ -22,6 +23,7 @@
 #include <map>
 #include <new>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
@@ -122,6 +124,11 @@ GiNaC::ex Reader::readValue(Value* value) {
     if (auto* real = dynCast<Real>(value)) {
         if (!std::isfinite(real->number)) {
             throw Error(ErrorCode::notANumber, real);
+        }
+        if (std::optional<std::string> typed = typedLiteral(real)) {
+            if (auto n = parseNumberText(*typed, nullptr)) {
+                return *n;
+            }
         }
         return decimalOf(real->number);
     }

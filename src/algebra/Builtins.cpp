@@ -4,8 +4,10 @@
 
 #include "algebra/Adapter.h"
 #include "algebra/Aside.h"
+#include "algebra/Determinant.h"
 #include "algebra/Integers.h"
 #include "algebra/Numbers.h"
+#include "algebra/Quick.h"
 #include "algebra/Registration.h"
 #include "algebra/Series.h"
 #include "algebra/Writing.h"
@@ -23,6 +25,7 @@
 #include "values/WrittenAnswer.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -159,7 +162,7 @@ Var* approxHandler(Var* argument) {
         }
         ShownDigits shown(static_cast<int>(digits));
         const long precision = GiNaC::Digits;
-        return fromGinac(aside(approxHandler, [e, precision] {
+        return fromGinac(compute(approxHandler, quickToApproximate(e, digits), [e, precision] {
             GiNaC::Digits = precision;
             return e.evalf();
         }));
@@ -428,6 +431,10 @@ constexpr long kMaxOrder = 1000;
 // A vector of equal-length vectors, none empty, as a matrix.
 GiNaC::matrix matrixArgument(Handler handler, Var* v) {
     GiNaC::ex e = toGinac(v);
+    // The language makes [[a]] the vector [a]: the one matrix of one row it cannot write.
+    if (GiNaC::is_a<GiNaC::lst>(e) && e.nops() == 1 && !GiNaC::is_a<GiNaC::lst>(e.op(0))) {
+        e = GiNaC::lst{e};
+    }
     if (!GiNaC::is_a<GiNaC::lst>(e) || e.nops() == 0 || !GiNaC::is_a<GiNaC::lst>(e.op(0)) ||
         e.op(0).nops() == 0) {
         fail(kMsgNotAMatrix, handler, v);
@@ -528,6 +535,12 @@ Var* taylorHandler(Var* argument) {
 Var* detHandler(Var* argument) {
     return guarded(detHandler, [&] {
         GiNaC::matrix m = squareArgument(detHandler, requireArgument(detHandler, argument));
+        if (std::optional<IntegerMatrix> integers = integerMatrix(m)) {
+            return fromGinac(
+                compute(detHandler, quickDeterminant(*integers), [integers = std::move(*integers)] {
+                    return GiNaC::ex(integerDeterminant(integers));
+                }));
+        }
         return fromGinac(aside(detHandler, [m] { return m.determinant().normal(); }));
     });
 }
@@ -676,7 +689,8 @@ Var* binomialHandler(Var* argument) {
     return guarded(binomialHandler, [&] {
         long n = integerArgument(binomialHandler, at(list, 0), -kMaxBinomial, kMaxBinomial);
         long k = integerArgument(binomialHandler, at(list, 1), -kMaxBinomial, kMaxBinomial);
-        return fromGinac(aside(binomialHandler, [n, k] {
+        const bool quick = std::abs(n) <= kQuickFactorial && std::abs(k) <= kQuickFactorial;
+        return fromGinac(compute(binomialHandler, quick, [n, k] {
             return GiNaC::binomial(GiNaC::numeric(n), GiNaC::numeric(k));
         }));
     });
@@ -686,8 +700,8 @@ Var* factorialHandler(Var* argument) {
     return guarded(factorialHandler, [&] {
         Var* given = requireArgument(factorialHandler, argument);
         long n = integerArgument(factorialHandler, given, 0, kMaxFactorial);
-        return fromGinac(
-            aside(factorialHandler, [n] { return GiNaC::factorial(GiNaC::numeric(n)); }));
+        return fromGinac(compute(factorialHandler, n <= kQuickFactorial,
+                                 [n] { return GiNaC::factorial(GiNaC::numeric(n)); }));
     });
 }
 

@@ -4,6 +4,7 @@
 #include "base/Interrupt.h"
 #include "values/DepthGuard.h"
 
+#include <algorithm>
 #include <cln/integer.h>
 #include <cln/numtheory.h>
 
@@ -19,25 +20,55 @@ GiNaC::numeric numericOf(const cln::cl_I& n) {
     return GiNaC::numeric(cln::cl_N(n));
 }
 
-// Trial division finds every factor below this; Pollard's rho the larger ones.
+// Trial division finds every factor below this; Pollard's rho the larger ones, within the steps
+// (about sqrt(p) for a factor p, so every factor up to some 10^13 is found).
 constexpr long kTrialBound = 100000;
-constexpr long kRhoSteps = 2000000;
+constexpr long kRhoSteps = 4000000;
+// Differences multiplied together before one gcd: a gcd costs as much as many steps.
+constexpr long kBatch = 128;
 
 // A nontrivial factor of a composite n, or n itself when none was found within the bound.
+// Brent's cycle search: the steps are spent once; only a walk that closes on n itself, with no
+// factor, starts again from another constant.
 cln::cl_I rhoFactor(const cln::cl_I& n) {
-    for (long c = 1; c < 20; ++c) {
-        cln::cl_I x = 2;
+    long steps = 0;
+    for (long c = 1; c < 20 && steps < kRhoSteps; ++c) {
+        auto next = [&](const cln::cl_I& v) { return cln::mod(v * v + c, n); };
         cln::cl_I y = 2;
+        cln::cl_I x = 2;
+        cln::cl_I saved = 2;
+        cln::cl_I product = 1;
         cln::cl_I d = 1;
-        for (long step = 0; d == 1 && step < kRhoSteps; ++step) {
-            pollEvery256(static_cast<std::size_t>(step));
-            x = cln::mod(x * x + c, n);
-            y = cln::mod(y * y + c, n);
-            y = cln::mod(y * y + c, n);
-            d = cln::gcd(cln::abs(x - y), n);
+        for (long r = 1; d == 1 && steps < kRhoSteps; r *= 2) {
+            x = y;
+            for (long i = 0; i < r; ++i) {
+                y = next(y);
+            }
+            steps += r;
+            for (long k = 0; k < r && d == 1; k += kBatch) {
+                pollInterrupt();
+                saved = y;
+                const long run = std::min(kBatch, r - k);
+                for (long i = 0; i < run; ++i) {
+                    y = next(y);
+                    product = cln::mod(product * cln::abs(x - y), n);
+                }
+                steps += run;
+                d = cln::gcd(product, n);
+            }
+        }
+        if (d == n) {
+            // The batch ran past the factor: walk it again one gcd at a time.
+            do {
+                saved = next(saved);
+                d = cln::gcd(cln::abs(x - saved), n);
+            } while (d == 1);
         }
         if (d != 1 && d != n) {
             return d;
+        }
+        if (d == 1) {
+            break;
         }
     }
     return n;

@@ -7,11 +7,17 @@
 #include "values/Var.h"
 
 #include <algorithm>
+#include <cln/float.h>
+#include <cln/integer.h>
+#include <cln/rational.h>
 #include <cln/real.h>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
+#include <gmp.h>
+#include <string>
+#include <vector>
 
 namespace velmora::algebra {
 
@@ -20,46 +26,111 @@ namespace {
 int shownDigits = 0;
 DigitsRead* innermostRead = nullptr;
 
-std::string plainText(const GiNaC::numeric& n) {
-    std::ostringstream out;
-    out << n;
-    return out.str();
+// The decimal digits of an integer. The number library writes them by dividing by 10^19 again
+// and again, which grows with the square of the length (27 ms for the digits of 50000!);
+// GMP, which it runs on, splits the number in halves and takes a fifth of that. The number is
+// handed over in 64-bit words, each read out in time linear in its own length.
+std::string integerText(const cln::cl_I& x) {
+    if (cln::integer_length(x) < 63) {
+        return std::to_string(cln::cl_I_to_Q(x));
+    }
+    const cln::cl_I a = cln::abs(x);
+    const std::size_t words = (cln::integer_length(a) + 63) / 64;
+    std::vector<std::uint64_t> limbs(words);
+    for (std::size_t i = 0; i < words; ++i) {
+        limbs[i] = cln::cl_I_to_UQ(cln::ldb(a, cln::cl_byte(64, 64 * i)));
+    }
+    struct Integer {
+        Integer() { mpz_init(z); }
+        ~Integer() { mpz_clear(z); }
+        Integer(const Integer&) = delete;
+        Integer& operator=(const Integer&) = delete;
+        mpz_t z;
+    } n;
+    mpz_import(n.z, words, -1, sizeof(std::uint64_t), 0, 0, limbs.data());
+    if (cln::minusp(x)) {
+        mpz_neg(n.z, n.z);
+    }
+    // Room for the sign and the end, and a digit more than the length may be.
+    std::string out(mpz_sizeinbase(n.z, 10) + 2, '\0');
+    mpz_get_str(out.data(), 10, n.z);
+    out.resize(std::char_traits<char>::length(out.c_str()));
+    return out;
 }
 
-// The exact rational a float stands for.
-GiNaC::numeric rationalOf(const GiNaC::numeric& f) {
-    if (f.is_rational()) {
-        return f;
+// An integer whole, a fraction as p/q with the sign in front.
+std::string rationalText(const GiNaC::numeric& n) {
+    std::string out = integerText(cln::the<cln::cl_I>(n.numer().to_cl_N()));
+    if (!n.is_integer()) {
+        out += '/';
+        out += integerText(cln::the<cln::cl_I>(n.denom().to_cl_N()));
     }
-    return GiNaC::numeric(cln::cl_N(cln::rational(cln::the<cln::cl_R>(f.to_cl_N()))));
+    return out;
 }
 
 GiNaC::numeric tenTo(long k) {
     return GiNaC::numeric(10).power(GiNaC::numeric(k));
 }
 
+cln::cl_I tenToThe(long k) {
+    // The library's power takes positive exponents only.
+    return k == 0 ? cln::cl_I(1) : cln::expt_pos(cln::cl_I(10), cln::cl_I(k));
+}
+
+// Whether m * 2^e (m > 0) is at least 10^k, in integers.
+bool atLeastTenTo(const cln::cl_I& m, long e, long k) {
+    cln::cl_I left = cln::ash(m, std::max(e, 0L));
+    cln::cl_I right = cln::ash(cln::cl_I(1), std::max(-e, 0L));
+    if (k >= 0) {
+        right = right * tenToThe(k);
+    } else {
+        left = left * tenToThe(-k);
+    }
+    return left >= right;
+}
+
+// m * 2^e * 10^shift rounded to the nearest integer, halves up.
+cln::cl_I roundedScaled(const cln::cl_I& m, long e, long shift) {
+    cln::cl_I numerator = cln::ash(m, std::max(e, 0L));
+    cln::cl_I denominator = 1;
+    if (shift >= 0) {
+        numerator = numerator * tenToThe(shift);
+    } else {
+        denominator = tenToThe(-shift);
+    }
+    if (e < 0) {
+        // The denominator is a power of two times that power of ten: a shift when it is one.
+        if (shift >= 0) {
+            return cln::ash(cln::ash(numerator, 1) + cln::ash(cln::cl_I(1), -e), e - 1);
+        }
+        denominator = cln::ash(denominator, -e);
+    }
+    return cln::floor1(cln::ash(numerator, 1) + denominator, cln::ash(denominator, 1));
+}
+
 // The decimal digits (without sign) of a positive float rounded to `digits` significant ones,
-// with the exponent of the first.
+// with the exponent of the first. All in integers, from m * 2^e as the number library holds it:
+// no fraction to reduce, and the digits written once.
 std::string roundedDigits(const GiNaC::numeric& positive, int digits, long& exponent) {
-    GiNaC::numeric a = rationalOf(positive);
-    exponent = static_cast<long>(plainText(a.numer()).size()) -
-               static_cast<long>(plainText(a.denom()).size());
-    while (a >= tenTo(exponent + 1)) {
+    const cln::cl_idecoded_float parts =
+        cln::integer_decode_float(cln::the<cln::cl_F>(positive.to_cl_N()));
+    const cln::cl_I& m = parts.mantissa;
+    const long e = cln::cl_I_to_long(parts.exponent);
+    // 2^(length - 1 + e) <= m * 2^e: the exponent is near that power's, within one.
+    const long bits = static_cast<long>(cln::integer_length(m)) - 1 + e;
+    exponent = static_cast<long>(std::floor(static_cast<double>(bits) * std::log10(2.0)));
+    while (atLeastTenTo(m, e, exponent + 1)) {
         ++exponent;
     }
-    while (a < tenTo(exponent)) {
+    while (!atLeastTenTo(m, e, exponent)) {
         --exponent;
     }
-    auto round = [&](long shift) {
-        GiNaC::numeric scaled = a * tenTo(shift);
-        return GiNaC::iquo(2 * scaled.numer() + scaled.denom(), 2 * scaled.denom());
-    };
-    GiNaC::numeric m = round(digits - 1 - exponent);
-    if (m >= tenTo(digits)) {
+    cln::cl_I rounded = roundedScaled(m, e, digits - 1 - exponent);
+    if (rounded >= tenToThe(digits)) {
         ++exponent;
-        m = round(digits - 1 - exponent);
+        rounded = roundedScaled(m, e, digits - 1 - exponent);
     }
-    return plainText(m);
+    return integerText(rounded);
 }
 
 std::string floatText(const GiNaC::numeric& f, int digits) {
@@ -98,7 +169,7 @@ std::string floatText(const GiNaC::numeric& f, int digits) {
 }
 
 std::string realText(const GiNaC::numeric& x, int digits) {
-    return x.is_rational() ? plainText(x) : floatText(x, digits);
+    return x.is_rational() ? rationalText(x) : floatText(x, digits);
 }
 
 // A run of digits with at most one point, at p; moves p past it.

@@ -5,6 +5,8 @@
 #include "values/DepthGuard.h"
 
 #include <cstddef>
+#include <stdexcept>
+#include <utility>
 
 namespace velmora::algebra {
 
@@ -186,6 +188,38 @@ bool closedSum(const ex& e, const ex& k, const ex& a, const ex& b, bool toInfini
 
 // Term by term: numbers gathered into one number as they come, other terms kept apart and made
 // into one sum (or product) at the end, since adding to a sum of n terms copies all n.
+// The term at k = i, with 0^0 as 1, as the language computes it: the library refuses it, so
+// the term is rebuilt from its leaves where the plain substitution meets one.
+struct TermAt : GiNaC::map_function {
+    TermAt(ex variable, ex value) : k(std::move(variable)), i(std::move(value)) {}
+    ex operator()(const ex& e) override {
+        DepthGuard guard;
+        if (e.is_equal(k)) {
+            return i;
+        }
+        if (is_a<GiNaC::power>(e)) {
+            const ex base = (*this)(e.op(0));
+            const ex exponent = (*this)(e.op(1));
+            if (base.is_zero() && exponent.is_zero()) {
+                return 1;
+            }
+            return GiNaC::pow(base, exponent);
+        }
+        return e.map(*this);
+    }
+    ex k;
+    ex i;
+};
+
+ex termAt(const ex& e, const ex& k, const numeric& i) {
+    try {
+        return e.subs(k == i);
+    } catch (const std::domain_error&) {
+        TermAt at(k, i);
+        return at(e);
+    }
+}
+
 ex termByTerm(const ex& e, const ex& k, const numeric& a, const numeric& b, bool isSum) {
     if (b - a + 1 > kMaxTerms) {
         fail();
@@ -195,7 +229,7 @@ ex termByTerm(const ex& e, const ex& k, const numeric& a, const numeric& b, bool
     // A poll per term: exact numbers grow, and a term can cost as much as a whole short sum.
     for (numeric i = a; i <= b; i = i + 1) {
         pollInterrupt();
-        ex term = e.subs(k == i);
+        ex term = termAt(e, k, i);
         if (is_a<numeric>(term)) {
             number = isSum ? number + asNumber(term) : number * asNumber(term);
         } else {

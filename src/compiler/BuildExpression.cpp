@@ -8,6 +8,7 @@
 #include "text/NumberText.h"
 #include "values/Container.h"
 #include "values/Exp.h"
+#include "values/Literal.h"
 #include "values/Real.h"
 #include "values/String.h"
 #include "values/Var.h"
@@ -32,6 +33,7 @@ Var* makeLiteral(const Text& field) {
     if (isNumberText(field.c_str())) {
         Real* r = newHiddenReal();
         r->number = parseReal(field.c_str());
+        rememberLiteral(r, field.str());
         return r->owner;
     }
     if (isScientificNumber(field.view())) {

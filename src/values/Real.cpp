@@ -1,6 +1,7 @@
 #include "values/Real.h"
 
 #include "text/NumberText.h"
+#include "values/Literal.h"
 #include "values/PatternNode.h"
 #include "values/Pool.h"
 #include "values/String.h"
@@ -29,6 +30,7 @@ void* Real::operator new(std::size_t size) {
 }
 
 void Real::operator delete(void* p, std::size_t size) {
+    forgetLiteral(static_cast<const Real*>(p));
     if (size == sizeof(Real)) {
         Pool<sizeof(Real)>::release(p);
     } else {

@@ -10,6 +10,7 @@
 #include "values/Exact.h"
 #include "values/Exp.h"
 #include "values/FunctionEntry.h"
+#include "values/Real.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -61,6 +62,11 @@ TEST_F(AdapterTest, ReadsEveryFunctionAndNumberAsTyped) {
         {"0.1+0.2", GiNaC::numeric(3, 10)},
         {"1.25e0", GiNaC::numeric(5, 4)},
         {"123456789", GiNaC::numeric(123456789)},
+        // More digits than a double keeps: still the decimal typed.
+        {"12345678901234567890123", GiNaC::numeric("12345678901234567890123")},
+        {"1000000016000000063*x", GiNaC::numeric("1000000016000000063") * X},
+        {"0.12345678901234567890",
+         GiNaC::numeric("12345678901234567890") / GiNaC::numeric("100000000000000000000")},
         {"x^2-3*x/4", GiNaC::pow(X, 2) - 3 * X / 4},
         {"-x", -X},
         {"ln(x)", GiNaC::log(X)},
@@ -80,6 +86,15 @@ TEST_F(AdapterTest, ReadsEveryFunctionAndNumberAsTyped) {
         SCOPED_TRACE(c.line);
         EXPECT_TRUE(same(read(c.line), c.expected)) << read(c.line);
     }
+}
+
+// A literal given another number is read as the number it holds.
+TEST_F(AdapterTest, ALiteralGivenAnotherNumberIsThatNumber) {
+    Exp* line = buildLine("12345678901234567890123");
+    Real* literal = dynCast<Real>(line->argument->value.get());
+    ASSERT_NE(literal, nullptr);
+    literal->number = 2;
+    EXPECT_TRUE(same(toGinac(line->owner), GiNaC::ex(2)));
 }
 
 TEST_F(AdapterTest, NamesHoldingFormulasStandForThem) {

@@ -1,0 +1,74 @@
+#include "algebra/Determinant.h"
+
+#include <algorithm>
+#include <cln/rational.h>
+#include <utility>
+
+namespace velmora::algebra {
+
+namespace {
+
+constexpr std::size_t kQuickRows = 24;
+constexpr std::size_t kQuickEntryBits = 256;
+
+} // namespace
+
+std::optional<IntegerMatrix> integerMatrix(const GiNaC::matrix& m) {
+    IntegerMatrix out;
+    out.rows.resize(m.rows());
+    for (unsigned r = 0; r < m.rows(); ++r) {
+        cln::cl_I multiple = 1;
+        for (unsigned c = 0; c < m.cols(); ++c) {
+            const GiNaC::ex& entry = m(r, c);
+            if (!GiNaC::is_a<GiNaC::numeric>(entry) ||
+                !GiNaC::ex_to<GiNaC::numeric>(entry).is_rational()) {
+                return std::nullopt;
+            }
+            multiple = cln::lcm(
+                multiple,
+                cln::the<cln::cl_I>(GiNaC::ex_to<GiNaC::numeric>(entry).denom().to_cl_N()));
+        }
+        for (unsigned c = 0; c < m.cols(); ++c) {
+            const cln::cl_RA q =
+                cln::the<cln::cl_RA>(GiNaC::ex_to<GiNaC::numeric>(m(r, c)).to_cl_N());
+            out.rows[r].push_back(cln::exquo(cln::numerator(q) * multiple, cln::denominator(q)));
+            out.bits = std::max<std::size_t>(out.bits, cln::integer_length(out.rows[r].back()));
+        }
+        out.scale = out.scale * multiple;
+    }
+    return out;
+}
+
+GiNaC::numeric integerDeterminant(IntegerMatrix m) {
+    auto& a = m.rows;
+    const std::size_t n = a.size();
+    bool negated = false;
+    cln::cl_I previous = 1;
+    for (std::size_t k = 0; k + 1 < n; ++k) {
+        if (cln::zerop(a[k][k])) {
+            std::size_t pivot = k + 1;
+            while (pivot < n && cln::zerop(a[pivot][k])) {
+                ++pivot;
+            }
+            if (pivot == n) {
+                return 0;
+            }
+            std::swap(a[k], a[pivot]);
+            negated = !negated;
+        }
+        for (std::size_t i = k + 1; i < n; ++i) {
+            for (std::size_t j = k + 1; j < n; ++j) {
+                a[i][j] = cln::exquo(a[i][j] * a[k][k] - a[i][k] * a[k][j], previous);
+            }
+        }
+        previous = a[k][k];
+    }
+    const cln::cl_RA det = cln::cl_RA(a[n - 1][n - 1]) / m.scale;
+    return GiNaC::numeric(cln::cl_N(negated ? -det : det));
+}
+
+bool quickDeterminant(const IntegerMatrix& m) {
+    return m.rows.size() <= kQuickRows && m.bits <= kQuickEntryBits;
+}
+
+} // namespace velmora::algebra
