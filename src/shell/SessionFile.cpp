@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -127,17 +128,45 @@ std::string definitionLine(FunctionEntry* entry) {
     throw Error(ErrorCode::custom, std::string(what) + name + ": " + std::strerror(error), nullptr);
 }
 
+// Where a chain of symbolic links ends, the file there existing or not; a chain that does not
+// end is the error the system gives for one.
+std::string linkEnd(const std::string& name, std::string place) {
+    constexpr int kMostLinks = 40;
+    for (int hop = 0; hop < kMostLinks; ++hop) {
+        struct stat status = {};
+        if (lstat(place.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return place;
+        }
+        std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
+        const ssize_t length = readlink(place.c_str(), target.data(), target.size());
+        if (length < 0) {
+            throwFileError(kMsgCannotSave, name, errno);
+        }
+        target.resize(static_cast<std::size_t>(length));
+        if (target.empty() || target[0] != '/') {
+            const std::size_t slash = place.rfind('/');
+            target =
+                (slash == std::string::npos ? std::string() : place.substr(0, slash + 1)) + target;
+        }
+        place = target;
+    }
+    throwFileError(kMsgCannotSave, name, ELOOP);
+}
+
 // The new text goes to a file of its own beside the old one, which it then replaces at once:
 // a failure on the way leaves the old file as it was. A new file gets the mode the umask
 // leaves, a replaced one keeps its own.
 void writeReplacing(const std::string& name, const std::string& text) {
     std::string place = placeOf(name);
-    // Through a symbolic link the file it names is replaced, and the link stays a link.
+    // Through a symbolic link the file it names is replaced, and the link stays a link; a link
+    // to no file yet makes the file it names.
     struct stat link = {};
     if (lstat(place.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
         if (char* real = realpath(place.c_str(), nullptr)) {
             place = real;
             std::free(real);
+        } else {
+            place = linkEnd(name, place);
         }
     }
     // Renaming over a device, a pipe or a socket would put a file in its place.

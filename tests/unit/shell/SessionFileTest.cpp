@@ -153,6 +153,38 @@ TEST_F(SessionFileTest, SaveKeepsLinksAndRefusesWhatIsNoFile) {
     std::remove(pipe.c_str());
 }
 
+// A link to no file yet makes the file it names, through a chain and a relative target; links
+// that only lead to each other are refused, and stay.
+TEST_F(SessionFileTest, SaveThroughALinkToNoFileMakesTheFile) {
+    const std::string file = path("new.vm");
+    const std::string first = path("first.vm");
+    const std::string second = path("second.vm");
+    ASSERT_EQ(symlink("new.vm", second.c_str()), 0);
+    ASSERT_EQ(symlink(second.c_str(), first.c_str()), 0);
+    ASSERT_FALSE(run("a=3").failed);
+    EXPECT_FALSE(run("save(\"" + first + "\")").failed);
+    struct stat status = {};
+    ASSERT_EQ(lstat(first.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    ASSERT_EQ(lstat(second.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    std::ifstream in(file);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "a=3\n");
+
+    const std::string loop = path("loop.vm");
+    const std::string back = path("back.vm");
+    ASSERT_EQ(symlink(back.c_str(), loop.c_str()), 0);
+    ASSERT_EQ(symlink(loop.c_str(), back.c_str()), 0);
+    EXPECT_EQ(run("save(\"" + loop + "\")").report,
+              "Cannot save to " + loop + ": Too many levels of symbolic links: ");
+    ASSERT_EQ(lstat(loop.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    for (const std::string& name : {file, first, second, loop, back}) {
+        std::remove(name.c_str());
+    }
+}
+
 // A file that loads itself, at once or through another, fails at the second load with one short
 // report, and what ran before stays done; loading a file again afterwards works.
 TEST_F(SessionFileTest, AFileThatLoadsItselfIsRefused) {
