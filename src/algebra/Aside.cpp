@@ -6,6 +6,8 @@
 #include "base/Memory.h"
 
 #include <cerrno>
+#include <cln/integer.h>
+#include <cln/integer_io.h>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +29,7 @@ namespace {
 
 // What the worker sends first: the result, running out of memory, or the library's failure.
 constexpr char kResult = 'R';
+constexpr char kNumber = 'N';
 constexpr char kOutOfMemory = 'M';
 constexpr char kFailed = 'E';
 // Velmora's own failures of the methods on the library: the interrupt a poll found, and an
@@ -89,16 +92,55 @@ void becomeWorker(pid_t parent) {
     }
 }
 
+// An exact number goes back as the hexadecimal digits of its parts, which both sides write and
+// read in time linear in their length: the archive writes decimals, whose cost grows with the
+// square of it (half a second for the 973,351 digits of 200000!).
+std::string hexText(const GiNaC::numeric& integer) {
+    std::ostringstream out;
+    cln::fprinthexadecimal(out, cln::the<cln::cl_I>(integer.to_cl_N()));
+    return out.str();
+}
+
+std::string numberMessage(const GiNaC::numeric& n) {
+    const GiNaC::numeric re = n.real();
+    const GiNaC::numeric im = n.imag();
+    return kNumber + hexText(re.numer()) + ' ' + hexText(re.denom()) + ' ' + hexText(im.numer()) +
+           ' ' + hexText(im.denom());
+}
+
+GiNaC::numeric fromHex(const std::string& text) {
+    const bool negative = !text.empty() && text[0] == '-';
+    const cln::cl_I magnitude(("#x" + text.substr(negative ? 1 : 0)).c_str());
+    return GiNaC::numeric(cln::cl_N(negative ? -magnitude : magnitude));
+}
+
+GiNaC::numeric readNumberMessage(const std::string& bytes) {
+    std::istringstream fields(bytes.substr(1));
+    std::string parts[4];
+    for (std::string& part : parts) {
+        if (!(fields >> part)) {
+            throw std::runtime_error("the algebra's worker sent a broken number");
+        }
+    }
+    return fromHex(parts[0]) / fromHex(parts[1]) +
+           GiNaC::I * (fromHex(parts[2]) / fromHex(parts[3]));
+}
+
 [[noreturn]] void runWorker(int fd, const std::function<GiNaC::ex()>& work) {
     std::string message;
     try {
         limitWorkerMemory();
         GiNaC::ex result = work();
-        GiNaC::archive archived;
-        archived.archive_ex(result, "r");
-        std::ostringstream out;
-        out << archived;
-        message = kResult + out.str();
+        if (GiNaC::is_a<GiNaC::numeric>(result) &&
+            GiNaC::ex_to<GiNaC::numeric>(result).is_crational()) {
+            message = numberMessage(GiNaC::ex_to<GiNaC::numeric>(result));
+        } else {
+            GiNaC::archive archived;
+            archived.archive_ex(result, "r");
+            std::ostringstream out;
+            out << archived;
+            message = kResult + out.str();
+        }
     } catch (const std::bad_alloc&) {
         message = std::string(1, kOutOfMemory);
     } catch (const Interrupted&) {
@@ -276,6 +318,9 @@ GiNaC::ex computeAside(Handler handler, const std::function<GiNaC::ex()>& work) 
             Error error(static_cast<ErrorCode>(code), text, nullptr);
             error.handler = reinterpret_cast<Handler>(named);
             throw error;
+        }
+        if (bytes[0] == kNumber) {
+            return GiNaC::ex(readNumberMessage(bytes));
         }
         if (bytes[0] != kResult) {
             throw std::runtime_error(bytes.substr(1));

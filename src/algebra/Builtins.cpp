@@ -4,8 +4,8 @@
 
 #include "algebra/Adapter.h"
 #include "algebra/Aside.h"
-#include "algebra/Determinant.h"
 #include "algebra/Integers.h"
+#include "algebra/Matrices.h"
 #include "algebra/Numbers.h"
 #include "algebra/Quick.h"
 #include "algebra/Registration.h"
@@ -578,7 +578,8 @@ Var* matmulHandler(Var* argument) {
         if (a.cols() != b.rows()) {
             throw Error(ErrorCode::vectorSize, matmulHandler, list);
         }
-        return fromGinac(aside(matmulHandler, [a, b] { return a.mul(b).expand(); }));
+        const bool quick = quickMatrixWork(a) && quickMatrixWork(b);
+        return fromGinac(compute(matmulHandler, quick, [a, b] { return a.mul(b).expand(); }));
     });
 }
 
@@ -586,7 +587,8 @@ Var* rankHandler(Var* argument) {
     return guarded(rankHandler, [&] {
         Var* given = requireArgument(rankHandler, argument);
         GiNaC::matrix m = matrixArgument(rankHandler, given);
-        GiNaC::ex rank = aside(rankHandler, [m] { return GiNaC::numeric(m.rank()); });
+        GiNaC::ex rank =
+            compute(rankHandler, quickMatrixWork(m), [m] { return GiNaC::numeric(m.rank()); });
         return newRealVar(GiNaC::ex_to<GiNaC::numeric>(rank).to_double());
     });
 }

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gmp.h>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -316,7 +318,38 @@ std::optional<GiNaC::numeric> parseNumberText(std::string_view text, int* digits
     return total;
 }
 
+namespace {
+
+// The long exact number last written, with its text: a builtin's result is most often read at
+// once by the builtin around it (exact(factorial(2000))), and reading thousands of digits back
+// costs twice what writing them did. Short numbers are cheap either way; very long ones are not
+// kept, so as not to hold their memory.
+struct Written {
+    GiNaC::numeric n;
+    std::string text;
+};
+std::optional<Written> lastWritten;
+constexpr std::size_t kKeptFrom = 1000;
+constexpr std::size_t kKeptUpTo = std::size_t{1} << 20;
+
+void keepWritten(const GiNaC::numeric& n, const std::string& text) {
+    if (text.size() < kKeptFrom || text.size() > kKeptUpTo) {
+        return;
+    }
+    try {
+        lastWritten = Written{n, text};
+    } catch (const std::bad_alloc&) {
+        // The line's budget refused the copy: the number is only read the slow way.
+        lastWritten.reset();
+    }
+}
+
+} // namespace
+
 GiNaC::numeric numberOf(const Exact* exact) {
+    if (exact->digits == 0 && lastWritten && exact->text.view() == lastWritten->text) {
+        return lastWritten->n;
+    }
     auto n = parseNumberText(exact->text.view(), nullptr);
     if (!n) {
         return GiNaC::numeric(0);
@@ -365,8 +398,15 @@ Var* exactVar(const GiNaC::numeric& n, int digits) {
         number =
             GiNaC::abs(n) < tenTo(308) ? n.to_double() : (n.is_negative() ? -HUGE_VAL : HUGE_VAL);
     }
-    return newExactVar(numberText(n, approximate ? digits : 0).c_str(), number,
-                       approximate ? digits : 0, !n.is_real());
+    if (approximate) {
+        return newExactVar(numberText(n, digits).c_str(), number, digits, !n.is_real());
+    }
+    if (lastWritten && n.is_equal(lastWritten->n)) {
+        return newExactVar(lastWritten->text.c_str(), number, 0, !n.is_real());
+    }
+    const std::string text = numberText(n);
+    keepWritten(n, text);
+    return newExactVar(text.c_str(), number, 0, !n.is_real());
 }
 
 DigitsRead::DigitsRead() : outer_(innermostRead) {

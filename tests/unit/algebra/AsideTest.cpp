@@ -31,6 +31,25 @@ TEST(AsideTest, TheResultComesBackOntoTheSameSymbols) {
     EXPECT_TRUE(e.has(x));
 }
 
+TEST(AsideTest, NumbersComeBackWhole) {
+    startUp();
+    const GiNaC::numeric big = GiNaC::factorial(GiNaC::numeric(3000));
+    const GiNaC::numeric third(1, 3);
+    const long saved = GiNaC::Digits;
+    GiNaC::Digits = 60;
+    const std::vector<GiNaC::ex> rows = {0, 1, -1, big, -big, big / GiNaC::numeric(7).power(900),
+                                         -third, GiNaC::I, -2 * GiNaC::I, third - big * GiNaC::I,
+                                         -big + third * GiNaC::I,
+                                         // Floats, which the archive carries
+                                         GiNaC::Pi.evalf(), (1 + GiNaC::I * GiNaC::Pi).evalf()};
+    for (const GiNaC::ex& row : rows) {
+        SCOPED_TRACE(row);
+        const GiNaC::ex back = computeAside(noHandler, [row] { return row; });
+        EXPECT_TRUE(back.is_equal(row));
+    }
+    GiNaC::Digits = saved;
+}
+
 TEST(AsideTest, TheLibrarysFailureIsAnError) {
     startUp();
     EXPECT_THROW(

@@ -2,6 +2,10 @@
 // library's own printing and exact rational rounding give, and the text reads back.
 #include "algebra/Numbers.h"
 
+#include "shell/Dialogue.h"
+#include "values/Exact.h"
+#include "values/Var.h"
+
 #include <cln/integer.h>
 #include <cln/rational.h>
 #include <cln/real.h>
@@ -13,6 +17,8 @@
 namespace velmora {
 namespace {
 
+using algebra::exactVar;
+using algebra::numberOf;
 using algebra::numberText;
 using algebra::parseNumberText;
 using GiNaC::numeric;
@@ -128,6 +134,23 @@ TEST(NumbersTest, FloatsRoundAsTheExactRationalTheyHold) {
     ASSERT_TRUE(back.has_value());
     EXPECT_TRUE(*back == roundedSlowly(pi, 10000));
     GiNaC::Digits = saved;
+}
+
+// The last long number written is read back without its digits: never for another text.
+TEST(NumbersTest, ALongNumberReadsBackAsWrittenAndNoOtherDoes) {
+    startUp();
+    const numeric a = GiNaC::factorial(numeric(2000));
+    const numeric b = a + 1;
+    auto read = [](const numeric& n) { return numberOf(cast<Exact>(exactVar(n)->value.get())); };
+    EXPECT_TRUE(read(a) == a);
+    EXPECT_TRUE(read(a) == a);
+    EXPECT_TRUE(read(b) == b);
+    EXPECT_TRUE(read(-a) == -a);
+    // The same digits as a number of chosen digits are a float of them.
+    Var* chosen = newExactVar(numberText(-a).c_str(), 0.0, 30, false);
+    const numeric f = numberOf(cast<Exact>(chosen->value.get()));
+    EXPECT_FALSE(f.is_rational());
+    EXPECT_TRUE(GiNaC::abs(f + a) < a / tenTo(25));
 }
 
 } // namespace

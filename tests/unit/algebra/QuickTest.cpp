@@ -3,13 +3,14 @@
 #include "algebra/Quick.h"
 
 #include "algebra/Adapter.h"
-#include "algebra/Determinant.h"
+#include "algebra/Matrices.h"
 #include "base/Interrupt.h"
 #include "shell/Dialogue.h"
 #include "shell/LineDriver.h"
 
 #include <gtest/gtest.h>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,49 @@ TEST(QuickTest, DeterminantsRunHereUpToTwentyFourRowsOfShortEntries) {
     fractions(1, 0) = 1;
     fractions(1, 1) = 1;
     EXPECT_FALSE(algebra::quickDeterminant(*algebra::integerMatrix(fractions)));
+}
+
+TEST(QuickTest, RankAndProductsRunHereUpToTwelveRowsOfShortEntries) {
+    auto square = [](unsigned rows, unsigned cols, const ex& value) {
+        GiNaC::matrix m(rows, cols);
+        for (unsigned r = 0; r < rows; ++r) {
+            for (unsigned c = 0; c < cols; ++c) {
+                m(r, c) = value;
+            }
+        }
+        return m;
+    };
+    const numeric longest = numeric(2).power(64) - 1;
+    EXPECT_TRUE(algebra::quickMatrixWork(square(12, 12, -longest)));
+    EXPECT_TRUE(algebra::quickMatrixWork(square(12, 1, numeric(1, 3))));
+    EXPECT_FALSE(algebra::quickMatrixWork(square(13, 1, 1)));
+    EXPECT_FALSE(algebra::quickMatrixWork(square(1, 13, 1)));
+    EXPECT_FALSE(algebra::quickMatrixWork(square(2, 2, longest + 1)));
+    EXPECT_FALSE(algebra::quickMatrixWork(square(2, 2, symbolOf("x"))));
+}
+
+// The library numbers its symbols as they are made, and orders terms by those numbers: work
+// run here must make none, or the terms of every formula read after it could come out in
+// another order than the worker leaves them. The library names a symbol it makes without a
+// name by its number.
+TEST(QuickTest, WorkRunHereMakesNoSymbols) {
+    startUp();
+    auto nextNumber = [] {
+        std::ostringstream name;
+        name << GiNaC::symbol();
+        return std::stol(name.str().substr(std::string("symbol").size()));
+    };
+    for (const char* line :
+         {"factorial(100)", "binomial(300, 150)", "det([[1,2],[3,4]])",
+          "det([[1/2,1/3],[1/4,1/5]])", "rank([[1,2],[2,4]])", "matmul([[1,2],[3,4]],[[5],[6]])",
+          "approx(sin(1)+pi+sqrt(2), 50)", "approx(exp(2)*ln(3)+asin(1/3), 30)"}) {
+        SCOPED_TRACE(line);
+        // A name read for the first time is made a symbol, wherever the work then runs.
+        EXPECT_FALSE(runLine(line, LineOutput::silent).failed);
+        const long before = nextNumber();
+        EXPECT_FALSE(runLine(line, LineOutput::silent).failed);
+        EXPECT_EQ(nextNumber(), before + 1);
+    }
 }
 
 // Each of these takes the worker far longer than a few polls of its wait: a bound on the polls

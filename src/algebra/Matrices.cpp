@@ -1,4 +1,4 @@
-#include "algebra/Determinant.h"
+#include "algebra/Matrices.h"
 
 #include <algorithm>
 #include <cln/rational.h>
@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::size_t kQuickRows = 24;
 constexpr std::size_t kQuickEntryBits = 256;
+constexpr unsigned kQuickWorkRows = 12;
+constexpr std::size_t kQuickWorkBits = 64;
 
 } // namespace
 
@@ -69,6 +71,14 @@ GiNaC::numeric integerDeterminant(IntegerMatrix m) {
 
 bool quickDeterminant(const IntegerMatrix& m) {
     return m.rows.size() <= kQuickRows && m.bits <= kQuickEntryBits;
+}
+
+bool quickMatrixWork(const GiNaC::matrix& m) {
+    if (m.rows() > kQuickWorkRows || m.cols() > kQuickWorkRows) {
+        return false;
+    }
+    const std::optional<IntegerMatrix> integers = integerMatrix(m);
+    return integers && integers->bits <= kQuickWorkBits;
 }
 
 } // namespace velmora::algebra

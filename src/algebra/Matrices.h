@@ -8,7 +8,7 @@
 
 namespace velmora::algebra {
 
-// A square matrix of rationals as one of integers: each row multiplied by the least common
+// A matrix of rationals as one of integers: each row multiplied by the least common
 // multiple of its denominators, `scale` the product of those multipliers, `bits` the length of
 // the longest entry.
 struct IntegerMatrix {
@@ -29,5 +29,11 @@ GiNaC::numeric integerDeterminant(IntegerMatrix m);
 // bits; a 12 x 12 matrix of small integers a tenth of a millisecond): small enough to run here
 // rather than in a worker.
 bool quickDeterminant(const IntegerMatrix& m);
+
+// The library's rank and product of matrices of rationals take at most 2 ms up to 12 rows and
+// columns of entries up to 64 bits, multiplied out by row: small enough to run here. Its inverse
+// and solving make symbols of their own, which would change the order the library gives the
+// symbols made after them, so they never run here.
+bool quickMatrixWork(const GiNaC::matrix& m);
 
 } // namespace velmora::algebra
