@@ -86,6 +86,18 @@ void offTheCuts(const GiNaC::ex& point) {
     }
 }
 
+// Where a series' coefficients from the first onward are not zero: the recurrences' sums run
+// over these alone, so a polynomial's few terms cost little at a high order.
+std::vector<std::size_t> nonzero(const Coefficients& f) {
+    std::vector<std::size_t> out;
+    for (std::size_t k = 1; k < f.size(); ++k) {
+        if (!f[k].is_zero()) {
+            out.push_back(k);
+        }
+    }
+    return out;
+}
+
 class Composer {
 public:
     Composer(const GiNaC::ex& x, const GiNaC::ex& a, int n, SeriesBudget* budget)
@@ -111,6 +123,8 @@ private:
     GiNaC::ex product(const GiNaC::ex& u, const GiNaC::ex& v);
     // A coefficient made: refused unless plain and within the budget's bits.
     GiNaC::ex checked(const GiNaC::ex& c) const;
+    // sum / d, checked; nothing to divide when the sum is empty.
+    GiNaC::ex over(const GiNaC::ex& sum, const GiNaC::ex& d) const;
 
     GiNaC::ex x_;
     GiNaC::ex a_;
@@ -134,6 +148,10 @@ GiNaC::ex Composer::checked(const GiNaC::ex& c) const {
         throw NoRule{};
     }
     return c;
+}
+
+GiNaC::ex Composer::over(const GiNaC::ex& sum, const GiNaC::ex& d) const {
+    return sum.is_zero() ? GiNaC::ex(0) : checked(sum / d);
 }
 
 Coefficients Composer::constant(const GiNaC::ex& c) const {
@@ -253,16 +271,18 @@ Coefficients Composer::raised(const Coefficients& b, const GiNaC::numeric& p) {
     const std::size_t length = length_ - shift;
     Coefficients c(length, GiNaC::ex(0));
     c[0] = checked(GiNaC::pow(b[m], p));
+    const Coefficients tail(b.begin() + static_cast<std::ptrdiff_t>(m), b.end());
+    const std::vector<std::size_t> terms = nonzero(tail);
     for (std::size_t k = 1; k < length; ++k) {
         GiNaC::ex sum = 0;
-        for (std::size_t j = 1; j <= k && m + j < length_; ++j) {
-            if (b[m + j].is_zero()) {
-                continue;
+        for (const std::size_t j : terms) {
+            if (j > k) {
+                break;
             }
             const GiNaC::numeric weight = (p + 1) * static_cast<long>(j) - static_cast<long>(k);
-            sum += weight * product(b[m + j], c[k - j]);
+            sum += weight * product(tail[j], c[k - j]);
         }
-        c[k] = checked(sum / (static_cast<long>(k) * b[m]));
+        c[k] = over(sum, static_cast<long>(k) * b[m]);
     }
     for (std::size_t k = 0; k < length; ++k) {
         out[k + shift] = c[k];
@@ -277,14 +297,16 @@ Coefficients Composer::quotient(const Coefficients& f, const Coefficients& g) {
         throw NoRule{};
     }
     Coefficients q(f.size(), GiNaC::ex(0));
+    const std::vector<std::size_t> terms = nonzero(g);
     for (std::size_t k = 0; k < f.size(); ++k) {
         GiNaC::ex sum = f[k];
-        for (std::size_t j = 1; j <= k; ++j) {
-            if (!g[j].is_zero()) {
-                sum -= product(g[j], q[k - j]);
+        for (const std::size_t j : terms) {
+            if (j > k) {
+                break;
             }
+            sum -= product(g[j], q[k - j]);
         }
-        q[k] = checked(sum / g[0]);
+        q[k] = over(sum, g[0]);
     }
     return q;
 }
@@ -309,14 +331,16 @@ Coefficients Composer::function(const GiNaC::function& f) {
         const Coefficients a = of(argument);
         Coefficients b(length_, GiNaC::ex(0));
         b[0] = checked(GiNaC::exp(a[0]));
+        const std::vector<std::size_t> terms = nonzero(a);
         for (std::size_t k = 1; k < length_; ++k) {
             GiNaC::ex sum = 0;
-            for (std::size_t j = 1; j <= k; ++j) {
-                if (!a[j].is_zero()) {
-                    sum += static_cast<long>(j) * product(a[j], b[k - j]);
+            for (const std::size_t j : terms) {
+                if (j > k) {
+                    break;
                 }
+                sum += static_cast<long>(j) * product(a[j], b[k - j]);
             }
-            b[k] = checked(sum / static_cast<long>(k));
+            b[k] = over(sum, static_cast<long>(k));
         }
         return b;
     }
@@ -330,14 +354,16 @@ Coefficients Composer::function(const GiNaC::function& f) {
         }
         Coefficients b(length_, GiNaC::ex(0));
         b[0] = checked(GiNaC::log(a[0]));
+        const std::vector<std::size_t> terms = nonzero(a);
         for (std::size_t k = 1; k < length_; ++k) {
             GiNaC::ex sum = 0;
-            for (std::size_t j = 1; j < k; ++j) {
-                if (!a[k - j].is_zero()) {
-                    sum += static_cast<long>(j) * product(b[j], a[k - j]);
+            for (const std::size_t i : terms) {
+                if (i >= k) {
+                    break;
                 }
+                sum += static_cast<long>(k - i) * product(b[k - i], a[i]);
             }
-            b[k] = checked((a[k] - sum / static_cast<long>(k)) / a[0]);
+            b[k] = over(a[k] - sum / static_cast<long>(k), a[0]);
         }
         return b;
     }
@@ -365,12 +391,13 @@ Coefficients Composer::sineAndCosine(const GiNaC::ex& argument, bool sine) {
     Coefficients c(length_, GiNaC::ex(0));
     s[0] = checked(GiNaC::sin(a[0]));
     c[0] = checked(GiNaC::cos(a[0]));
+    const std::vector<std::size_t> terms = nonzero(a);
     for (std::size_t k = 1; k < length_; ++k) {
         GiNaC::ex sumS = 0;
         GiNaC::ex sumC = 0;
-        for (std::size_t j = 1; j <= k; ++j) {
-            if (a[j].is_zero()) {
-                continue;
+        for (const std::size_t j : terms) {
+            if (j > k) {
+                break;
             }
             const GiNaC::ex ja = static_cast<long>(j) * a[j];
             if (!c[k - j].is_zero()) {
@@ -380,8 +407,8 @@ Coefficients Composer::sineAndCosine(const GiNaC::ex& argument, bool sine) {
                 sumC -= product(ja, s[k - j]);
             }
         }
-        s[k] = checked(sumS / static_cast<long>(k));
-        c[k] = checked(sumC / static_cast<long>(k));
+        s[k] = over(sumS, static_cast<long>(k));
+        c[k] = over(sumC, static_cast<long>(k));
     }
     known_.emplace(sine ? GiNaC::cos(argument) : GiNaC::sin(argument), sine ? c : s);
     return sine ? s : c;
@@ -393,6 +420,7 @@ Coefficients Composer::tangent(const GiNaC::ex& argument) {
     Coefficients t(length_, GiNaC::ex(0));
     Coefficients u(length_, GiNaC::ex(0));
     t[0] = checked(GiNaC::tan(a[0]));
+    const std::vector<std::size_t> terms = nonzero(a);
     for (std::size_t k = 1; k < length_; ++k) {
         const std::size_t m = k - 1;
         GiNaC::ex square = m == 0 ? GiNaC::ex(1) : GiNaC::ex(0);
@@ -403,12 +431,15 @@ Coefficients Composer::tangent(const GiNaC::ex& argument) {
         }
         u[m] = checked(square);
         GiNaC::ex sum = 0;
-        for (std::size_t j = 1; j <= k; ++j) {
-            if (!a[j].is_zero() && !u[k - j].is_zero()) {
+        for (const std::size_t j : terms) {
+            if (j > k) {
+                break;
+            }
+            if (!u[k - j].is_zero()) {
                 sum += static_cast<long>(j) * product(a[j], u[k - j]);
             }
         }
-        t[k] = checked(sum / static_cast<long>(k));
+        t[k] = over(sum, static_cast<long>(k));
     }
     return t;
 }
