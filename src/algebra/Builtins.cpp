@@ -643,7 +643,8 @@ Var* gcdHandler(Var* argument) {
             !b.info(GiNaC::info_flags::rational_polynomial)) {
             notAPolynomial(gcdHandler, argument);
         }
-        GiNaC::ex g = aside(gcdHandler, [a, b] { return GiNaC::gcd(a.expand(), b.expand()); });
+        GiNaC::ex g = compute(gcdHandler, quickIntegers(a, b),
+                              [a, b] { return GiNaC::gcd(a.expand(), b.expand()); });
         return fromGinac(leadsNegative(g.expand()) ? -g : g);
     });
 }
@@ -657,7 +658,8 @@ Var* lcmHandler(Var* argument) {
             !b.info(GiNaC::info_flags::rational_polynomial)) {
             notAPolynomial(lcmHandler, argument);
         }
-        GiNaC::ex l = aside(lcmHandler, [a, b] { return GiNaC::lcm(a.expand(), b.expand()); });
+        GiNaC::ex l = compute(lcmHandler, quickIntegers(a, b),
+                              [a, b] { return GiNaC::lcm(a.expand(), b.expand()); });
         if (leadsNegative(l.expand())) {
             l = -l;
         }
@@ -668,8 +670,10 @@ Var* lcmHandler(Var* argument) {
 Var* isprimeHandler(Var* argument) {
     return guarded(isprimeHandler, [&] {
         GiNaC::numeric n = integerValue(isprimeHandler, requireArgument(isprimeHandler, argument));
-        return truth(
-            !aside(isprimeHandler, [n] { return GiNaC::ex(isPrime(n) ? 1 : 0); }).is_zero());
+        const bool quick = n.int_length() <= kQuickPrimeBits;
+        return truth(!compute(isprimeHandler, quick, [n] {
+                          return GiNaC::ex(isPrime(n) ? 1 : 0);
+                      }).is_zero());
     });
 }
 

@@ -133,6 +133,14 @@ TEST(QuickTest, RankAndProductsRunHereUpToTwelveRowsOfShortEntries) {
     EXPECT_FALSE(algebra::quickMatrixWork(square(2, 2, symbolOf("x"))));
 }
 
+TEST(QuickTest, GcdAndLcmRunHereForShortIntegersOnly) {
+    const ex longest = numeric(2).power(20000) - 1;
+    EXPECT_TRUE(algebra::quickIntegers(-longest, 0));
+    EXPECT_FALSE(algebra::quickIntegers(longest + 1, 1));
+    EXPECT_FALSE(algebra::quickIntegers(1, numeric(1, 2)));
+    EXPECT_FALSE(algebra::quickIntegers(symbolOf("x") - 1, 1));
+}
+
 // The library numbers its symbols as they are made, and orders terms by those numbers: work
 // run here must make none, or the terms of every formula read after it could come out in
 // another order than the worker leaves them. The library names a symbol it makes without a
@@ -147,7 +155,8 @@ TEST(QuickTest, WorkRunHereMakesNoSymbols) {
     for (const char* line :
          {"factorial(100)", "binomial(300, 150)", "det([[1,2],[3,4]])",
           "det([[1/2,1/3],[1/4,1/5]])", "rank([[1,2],[2,4]])", "matmul([[1,2],[3,4]],[[5],[6]])",
-          "approx(sin(1)+pi+sqrt(2), 50)", "approx(exp(2)*ln(3)+asin(1/3), 30)"}) {
+          "approx(sin(1)+pi+sqrt(2), 50)", "approx(exp(2)*ln(3)+asin(1/3), 30)", "isprime(2^127-1)",
+          "gcd(12, 18)", "lcm(-4, 6)"}) {
         SCOPED_TRACE(line);
         // A name read for the first time is made a symbol, wherever the work then runs.
         EXPECT_FALSE(runLine(line, LineOutput::silent).failed);
