@@ -25,10 +25,13 @@ using Coefficients = std::vector<GiNaC::ex>;
 struct NoRule {};
 
 // A factor of a coefficient in the form that the library's series and these recurrences both
-// reach: an exact number, or pi or a symbol to an integral power. Products and sums of such
-// products come out of the library in one form whatever way they are reached; a coefficient
-// with a sum in a product, a root or a function value in it may be written differently by the
-// two ways, though it is the same.
+// reach: an exact number, or a symbol, a constant or a function's value to an integral power.
+// Both ways make the same polynomial in the values at the point (sin(1), exp(2)), taken as
+// unknowns: the recurrences follow the differential equations the derivatives do, and neither
+// uses a relation among the values such as sin^2 + cos^2 = 1. A product of such factors has one
+// form in the library however it is reached; a sum of them, in a product or alone, or a root
+// (sqrt(2) * sqrt(3) or sqrt(6)) may be written differently by the two ways, though it is the
+// same, and is refused.
 bool plainFactor(const GiNaC::ex& f) {
     if (GiNaC::is_a<GiNaC::numeric>(f)) {
         return GiNaC::ex_to<GiNaC::numeric>(f).is_crational();
@@ -41,7 +44,8 @@ bool plainFactor(const GiNaC::ex& f) {
         }
         return plainFactor(f.op(0)) && !GiNaC::is_a<GiNaC::numeric>(f.op(0));
     }
-    return GiNaC::is_a<GiNaC::symbol>(f) || f.is_equal(GiNaC::Pi);
+    return GiNaC::is_a<GiNaC::symbol>(f) || GiNaC::is_a<GiNaC::constant>(f) ||
+           GiNaC::is_a<GiNaC::function>(f);
 }
 
 bool plain(const GiNaC::ex& c) {
@@ -72,6 +76,14 @@ long bitsOf(const GiNaC::ex& c) {
         bits += part.numer().int_length() + part.denom().int_length();
     }
     return bits;
+}
+
+// The library's series of the arc tangent follows the branch cuts on the imaginary axis its own
+// way; a point off the real axis is left to it, for the arc sine and cosine as well.
+void offTheCuts(const GiNaC::ex& point) {
+    if (!point.info(GiNaC::info_flags::real)) {
+        throw NoRule{};
+    }
 }
 
 class Composer {
@@ -156,7 +168,9 @@ Coefficients Composer::compose(const GiNaC::ex& e) {
         for (std::size_t i = 0; i < e.nops(); ++i) {
             const Coefficients term = of(e.op(i));
             for (std::size_t k = 0; k < length_; ++k) {
-                out[k] = checked(out[k] + term[k]);
+                if (!term[k].is_zero()) {
+                    out[k] = checked(out[k] + term[k]);
+                }
             }
         }
         return out;
@@ -402,6 +416,7 @@ Coefficients Composer::tangent(const GiNaC::ex& argument) {
 // b' = a' / (1 + a^2), and b the integral of that.
 Coefficients Composer::arcTangent(const GiNaC::ex& argument) {
     const Coefficients a = of(argument);
+    offTheCuts(a[0]);
     Coefficients b(length_, GiNaC::ex(0));
     b[0] = checked(GiNaC::atan(a[0]));
     if (length_ == 1) {
@@ -420,6 +435,7 @@ Coefficients Composer::arcTangent(const GiNaC::ex& argument) {
 // b' = a' (1 - a^2)^(-1/2) for the arc sine, its negative for the arc cosine.
 Coefficients Composer::arcSine(const GiNaC::ex& argument, bool sine) {
     const Coefficients a = of(argument);
+    offTheCuts(a[0]);
     Coefficients b(length_, GiNaC::ex(0));
     b[0] = checked(sine ? GiNaC::asin(a[0]) : GiNaC::acos(a[0]));
     if (length_ == 1) {
@@ -440,11 +456,63 @@ Coefficients Composer::arcSine(const GiNaC::ex& argument, bool sine) {
     return b;
 }
 
+// Whether the library's series of e can be exact, with no order term: a polynomial made of
+// sums, products and natural powers of products alone. It takes the power of a sum, and any
+// function, to the order it was asked for.
+bool seriesMayBeExact(const GiNaC::ex& e, const GiNaC::ex& x) {
+    DepthGuard guard;
+    if (!e.has(x) || e.is_equal(x)) {
+        return true;
+    }
+    if (GiNaC::is_a<GiNaC::add>(e) || GiNaC::is_a<GiNaC::mul>(e)) {
+        for (std::size_t i = 0; i < e.nops(); ++i) {
+            if (!seriesMayBeExact(e.op(i), x)) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (GiNaC::is_a<GiNaC::power>(e)) {
+        const GiNaC::ex& exponent = e.op(1);
+        return !GiNaC::is_a<GiNaC::add>(e.op(0)) && GiNaC::is_a<GiNaC::numeric>(exponent) &&
+               GiNaC::ex_to<GiNaC::numeric>(exponent).is_pos_integer() &&
+               seriesMayBeExact(e.op(0), x);
+    }
+    return false;
+}
+
+// The library multiplies exact series without cutting the product off at the order: its
+// Taylor polynomial of (x + 1) * (x + 2) to order 1 is x^2 + 3 x + 2. That takes a product of
+// two exact parts with x, reached from the top through sums and products; the library answers
+// those.
+bool productPastTheOrder(const GiNaC::ex& e, const GiNaC::ex& x) {
+    DepthGuard guard;
+    if (GiNaC::is_a<GiNaC::mul>(e)) {
+        int exact = 0;
+        for (std::size_t i = 0; i < e.nops(); ++i) {
+            if (e.op(i).has(x) && seriesMayBeExact(e.op(i), x) && ++exact > 1) {
+                return true;
+            }
+        }
+    } else if (!GiNaC::is_a<GiNaC::add>(e)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < e.nops(); ++i) {
+        if (productPastTheOrder(e.op(i), x)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<GiNaC::ex> composedTaylor(const GiNaC::ex& e, const GiNaC::ex& x, const GiNaC::ex& a,
                                         int n, SeriesBudget* budget) {
     if (!GiNaC::is_a<GiNaC::symbol>(x) || a.has(x) || n < 0) {
+        return std::nullopt;
+    }
+    if (e.is_polynomial(x) && e.degree(x) > n && productPastTheOrder(e, x)) {
         return std::nullopt;
     }
     try {

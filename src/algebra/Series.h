@@ -17,8 +17,8 @@ struct SeriesBudget {
 // parts (sums, products, powers, the elementary functions by their recurrences) rather than by
 // differentiating e again and again. It is the library's own series_to_poly(series(...)),
 // term for term and in the same form: where a part has no rule here, a coefficient is not a
-// plain product of a number, pi and other symbols (the form in which both ways agree), or the
-// budget runs out, there is none.
+// plain product of numbers, symbols, constants and function values (the form in which both ways
+// agree), or the budget runs out, there is none.
 std::optional<GiNaC::ex> composedTaylor(const GiNaC::ex& e, const GiNaC::ex& x, const GiNaC::ex& a,
                                         int n, SeriesBudget* budget = nullptr);
 

@@ -55,6 +55,7 @@ TEST(SeriesTest, ComposedSeriesAreTheLibrarysOwn) {
         {"sqrt(x-1)", "0", true},
         {"x^5+3*x^2", "0", true},
         {"x^7*(1+x)^2", "0", true},
+        {"(x+1)^9+x^4", "0", true},
         {"tan(sin(x))-sin(tan(x))", "0", true},
         {"atan(2*x)/(1+x^2)", "0", true},
         {"y", "0", true},
@@ -65,10 +66,19 @@ TEST(SeriesTest, ComposedSeriesAreTheLibrarysOwn) {
         {"sqrt(x)", "4", true},
         {"x^3", "-2", true},
         {"atan(x)", "1", true},
+        {"asin(x)", "5/4", true},
+        {"acos(x)", "5/4", true},
         {"x^3", "y", true},
         {"1/x", "y", true},
         {"sin(x)", "Pi", true},
         {"cos(x)^2", "Pi/2", true},
+        // Values at the point kept as they are.
+        {"exp(x)", "1", true},
+        {"sin(x)", "1", true},
+        {"sin(x)*cos(y)", "y", true},
+        {"log(1+x)", "1", true},
+        {"exp(2*x)*x^2", "1", true},
+        {"exp(-x)/cos(y)", "y", true},
         // Degrees, as the adapter reads the trigonometric functions then.
         {"sin(Pi/180*x)", "0", true},
         {"exp(sin(Pi/180*x))", "0", true},
@@ -81,15 +91,16 @@ TEST(SeriesTest, ComposedSeriesAreTheLibrarysOwn) {
         {"log(x)", "0", false},
         {"sqrt(x)", "0", false},
         {"abs(x)", "1", false},
-        {"exp(x)", "1", false},
-        {"sin(x)", "1", false},
         {"sqrt(1+x)", "1", false},
+        {"sin(x)*cos(x)", "1", false},
+        {"exp(sin(x))", "1", false},
+        {"tan(x)", "1", false},
         {"tan(x)", "Pi/2", false},
         {"asin(x)", "1", false},
         {"log(x-1)", "0", false},
+        {"atan(x+2*I)", "0", false},
         {"2^x", "0", false},
         {"sin(Pi/180*x)", "30", false},
-        {"sin(x)*cos(y)", "y", false},
         {"exp(x)^3+x^2/y", "0", false},
     };
     for (const Row& row : rows) {
@@ -106,6 +117,34 @@ TEST(SeriesTest, ComposedSeriesAreTheLibrarysOwn) {
             }
             if (!row.composed && n >= 3) {
                 EXPECT_FALSE(composed.has_value());
+            }
+        }
+    }
+}
+
+// The library's product of polynomials runs past the order it was asked for, and is left to it
+// there: below the product's degree the composed series would be the shorter one.
+TEST(SeriesTest, ProductsOfPolynomialsAreTheLibrarysBelowTheirDegree) {
+    struct Row {
+        const char* formula;
+        const char* point;
+        int degree;
+    };
+    const Row rows[] = {
+        {"(x+1)*(x+2)", "0", 2},         {"x*(x+y)*Pi", "y", 2},
+        {"3*(x^2+1)*(x-1)*x+x", "1", 4}, {"3*(x^2+1)*(x-1)^2+x", "1", 0},
+        {"(x+1)*(x*(x+2)+1)", "0", 3},
+    };
+    for (const Row& row : rows) {
+        const GiNaC::ex e = parse(row.formula);
+        const GiNaC::ex a = parse(row.point);
+        for (int n = 0; n <= row.degree + 1; ++n) {
+            SCOPED_TRACE(std::string(row.formula) + " about " + row.point + " to " +
+                         std::to_string(n));
+            const std::optional<GiNaC::ex> composed = composedTaylor(e, sym("x"), a, n);
+            EXPECT_EQ(composed.has_value(), n >= row.degree);
+            if (composed) {
+                expectSame(*composed, librarys(e, a, n));
             }
         }
     }
@@ -173,7 +212,7 @@ TEST(SeriesTest, RandomFormulasComposeAsTheLibraryExpands) {
         } catch (const std::exception&) {
             continue; // as log(1 + -1), which the library will not make
         }
-        for (const char* point : {"0", "1/2"}) {
+        for (const char* point : {"0", "1/2", "y"}) {
             const GiNaC::ex a = parse(point);
             const int n = i % 7;
             SCOPED_TRACE(show(e) + " about " + point + " to " + std::to_string(n));
