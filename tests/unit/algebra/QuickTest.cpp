@@ -91,6 +91,45 @@ TEST(QuickTest, TheIntegerDeterminantIsTheLibrarys) {
     EXPECT_FALSE(algebra::integerMatrix(floats).has_value());
 }
 
+// Against the library's inverse and solving, over random invertible and singular matrices.
+TEST(QuickTest, SolvingInRationalsIsTheLibrarys) {
+    std::mt19937 random(12);
+    std::uniform_int_distribution<int> entry(-5, 5);
+    std::uniform_int_distribution<int> denominator(1, 4);
+    for (int round = 0; round < 100; ++round) {
+        const unsigned n = 1 + static_cast<unsigned>(round % 6);
+        GiNaC::matrix a(n, n);
+        GiNaC::matrix b(n, 1);
+        for (unsigned r = 0; r < n; ++r) {
+            b(r, 0) = numeric(entry(random), denominator(random));
+            for (unsigned c = 0; c < n; ++c) {
+                a(r, c) =
+                    round % 4 == 0 && r == c ? 0 : numeric(entry(random), denominator(random));
+            }
+        }
+        SCOPED_TRACE(round);
+        const auto inverse =
+            algebra::rationalSolve(a, GiNaC::ex_to<GiNaC::matrix>(GiNaC::unit_matrix(n)));
+        const auto x = algebra::rationalSolve(a, b);
+        if (a.determinant().is_zero()) {
+            EXPECT_FALSE(inverse.has_value());
+            EXPECT_FALSE(x.has_value());
+            continue;
+        }
+        ASSERT_TRUE(inverse.has_value());
+        ASSERT_TRUE(x.has_value());
+        EXPECT_TRUE(ex(*inverse).is_equal(a.inverse().evalm().normal()));
+        GiNaC::matrix unknowns(n, 1);
+        for (unsigned r = 0; r < n; ++r) {
+            unknowns(r, 0) = GiNaC::symbol();
+        }
+        const GiNaC::matrix solved = a.solve(unknowns, b);
+        for (unsigned r = 0; r < n; ++r) {
+            EXPECT_TRUE((*x)(r, 0).is_equal(solved(r, 0).normal()));
+        }
+    }
+}
+
 TEST(QuickTest, DeterminantsRunHereUpToTwentyFourRowsOfShortEntries) {
     auto square = [](unsigned n, const numeric& value) {
         GiNaC::matrix m(n, n);
