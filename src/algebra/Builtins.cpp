@@ -550,12 +550,18 @@ Var* inverseHandler(Var* argument) {
         Var* given = requireArgument(inverseHandler, argument);
         GiNaC::matrix m = squareArgument(inverseHandler, given);
         // An empty list for a singular matrix.
-        GiNaC::ex inverse = aside(inverseHandler, [m]() -> GiNaC::ex {
+        auto work = [m]() -> GiNaC::ex {
+            if (quickMatrixWork(m)) {
+                const auto x =
+                    rationalSolve(m, GiNaC::ex_to<GiNaC::matrix>(GiNaC::unit_matrix(m.rows())));
+                return x ? GiNaC::ex(*x) : GiNaC::ex(GiNaC::lst{});
+            }
             if (m.determinant().normal().is_zero()) {
                 return GiNaC::lst{};
             }
             return m.inverse().evalm().normal();
-        });
+        };
+        GiNaC::ex inverse = compute(inverseHandler, quickMatrixWork(m), work);
         if (GiNaC::is_a<GiNaC::lst>(inverse)) {
             fail(kMsgSingularMatrix, inverseHandler, given);
         }
@@ -611,8 +617,17 @@ Var* linsolveHandler(Var* argument) {
             column(r, 0) = item;
         }
         // An empty list for a singular matrix.
-        GiNaC::ex solution = aside(linsolveHandler, [a, column]() -> GiNaC::ex {
+        const bool quick = quickMatrixWork(a) && quickMatrixWork(column);
+        GiNaC::ex solution = compute(linsolveHandler, quick, [a, column, quick]() -> GiNaC::ex {
             GiNaC::lst out;
+            if (quick) {
+                if (const auto x = rationalSolve(a, column)) {
+                    for (unsigned r = 0; r < a.rows(); ++r) {
+                        out.append((*x)(r, 0));
+                    }
+                }
+                return out;
+            }
             if (a.determinant().normal().is_zero()) {
                 return out;
             }
@@ -643,7 +658,8 @@ Var* gcdHandler(Var* argument) {
             !b.info(GiNaC::info_flags::rational_polynomial)) {
             notAPolynomial(gcdHandler, argument);
         }
-        GiNaC::ex g = aside(gcdHandler, [a, b] { return GiNaC::gcd(a.expand(), b.expand()); });
+        GiNaC::ex g = compute(gcdHandler, quickIntegers(a, b),
+                              [a, b] { return GiNaC::gcd(a.expand(), b.expand()); });
         return fromGinac(leadsNegative(g.expand()) ? -g : g);
     });
 }
@@ -657,7 +673,8 @@ Var* lcmHandler(Var* argument) {
             !b.info(GiNaC::info_flags::rational_polynomial)) {
             notAPolynomial(lcmHandler, argument);
         }
-        GiNaC::ex l = aside(lcmHandler, [a, b] { return GiNaC::lcm(a.expand(), b.expand()); });
+        GiNaC::ex l = compute(lcmHandler, quickIntegers(a, b),
+                              [a, b] { return GiNaC::lcm(a.expand(), b.expand()); });
         if (leadsNegative(l.expand())) {
             l = -l;
         }
@@ -668,8 +685,10 @@ Var* lcmHandler(Var* argument) {
 Var* isprimeHandler(Var* argument) {
     return guarded(isprimeHandler, [&] {
         GiNaC::numeric n = integerValue(isprimeHandler, requireArgument(isprimeHandler, argument));
-        return truth(
-            !aside(isprimeHandler, [n] { return GiNaC::ex(isPrime(n) ? 1 : 0); }).is_zero());
+        const bool quick = n.int_length() <= kQuickPrimeBits;
+        return truth(!compute(isprimeHandler, quick, [n] {
+                          return GiNaC::ex(isPrime(n) ? 1 : 0);
+                      }).is_zero());
     });
 }
 

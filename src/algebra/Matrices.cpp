@@ -81,4 +81,51 @@ bool quickMatrixWork(const GiNaC::matrix& m) {
     return integers && integers->bits <= kQuickWorkBits;
 }
 
+std::optional<GiNaC::matrix> rationalSolve(const GiNaC::matrix& a, const GiNaC::matrix& b) {
+    const unsigned n = a.rows();
+    const unsigned width = n + b.cols();
+    auto rational = [](const GiNaC::ex& e) {
+        return cln::the<cln::cl_RA>(GiNaC::ex_to<GiNaC::numeric>(e).to_cl_N());
+    };
+    std::vector<std::vector<cln::cl_RA>> rows(n);
+    for (unsigned r = 0; r < n; ++r) {
+        for (unsigned c = 0; c < n; ++c) {
+            rows[r].push_back(rational(a(r, c)));
+        }
+        for (unsigned c = 0; c < b.cols(); ++c) {
+            rows[r].push_back(rational(b(r, c)));
+        }
+    }
+    for (unsigned k = 0; k < n; ++k) {
+        unsigned pivot = k;
+        while (pivot < n && cln::zerop(rows[pivot][k])) {
+            ++pivot;
+        }
+        if (pivot == n) {
+            return std::nullopt;
+        }
+        std::swap(rows[k], rows[pivot]);
+        const cln::cl_RA inverse = cln::recip(rows[k][k]);
+        for (unsigned c = k; c < width; ++c) {
+            rows[k][c] = rows[k][c] * inverse;
+        }
+        for (unsigned r = 0; r < n; ++r) {
+            if (r == k || cln::zerop(rows[r][k])) {
+                continue;
+            }
+            const cln::cl_RA factor = rows[r][k];
+            for (unsigned c = k; c < width; ++c) {
+                rows[r][c] = rows[r][c] - factor * rows[k][c];
+            }
+        }
+    }
+    GiNaC::matrix x(n, b.cols());
+    for (unsigned r = 0; r < n; ++r) {
+        for (unsigned c = 0; c < b.cols(); ++c) {
+            x(r, c) = GiNaC::numeric(cln::cl_N(rows[r][n + c]));
+        }
+    }
+    return x;
+}
+
 } // namespace velmora::algebra

@@ -31,9 +31,14 @@ GiNaC::numeric integerDeterminant(IntegerMatrix m);
 bool quickDeterminant(const IntegerMatrix& m);
 
 // The library's rank and product of matrices of rationals take at most 2 ms up to 12 rows and
-// columns of entries up to 64 bits, multiplied out by row: small enough to run here. Its inverse
-// and solving make symbols of their own, which would change the order the library gives the
-// symbols made after them, so they never run here.
+// columns of entries up to 64 bits, multiplied out by row, and rationalSolve at most as long:
+// small enough to run here. The library's own inverse and solving make symbols, which would
+// change the order it gives the symbols made after them: those never run here.
 bool quickMatrixWork(const GiNaC::matrix& m);
+
+// X with A X = B, for a square A and a B of as many rows, all of rationals, by elimination in
+// rationals (Gauss-Jordan); none when A is singular. The solution is unique, so it is the one
+// the library would find.
+std::optional<GiNaC::matrix> rationalSolve(const GiNaC::matrix& a, const GiNaC::matrix& b);
 
 } // namespace velmora::algebra

@@ -85,4 +85,15 @@ bool quickToApproximate(const GiNaC::ex& e, long digits) {
     return digits <= kQuickDigits && quickParts(e, false, parts, values);
 }
 
+bool quickIntegers(const GiNaC::ex& a, const GiNaC::ex& b) {
+    constexpr long kQuickIntegerBits = 20000;
+    for (const GiNaC::ex& e : {a, b}) {
+        if (!GiNaC::is_a<GiNaC::numeric>(e) || !GiNaC::ex_to<GiNaC::numeric>(e).is_integer() ||
+            GiNaC::ex_to<GiNaC::numeric>(e).int_length() > kQuickIntegerBits) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace velmora::algebra

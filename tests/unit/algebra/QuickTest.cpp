@@ -91,6 +91,45 @@ TEST(QuickTest, TheIntegerDeterminantIsTheLibrarys) {
     EXPECT_FALSE(algebra::integerMatrix(floats).has_value());
 }
 
+// Against the library's inverse and solving, over random invertible and singular matrices.
+TEST(QuickTest, SolvingInRationalsIsTheLibrarys) {
+    std::mt19937 random(12);
+    std::uniform_int_distribution<int> entry(-5, 5);
+    std::uniform_int_distribution<int> denominator(1, 4);
+    for (int round = 0; round < 100; ++round) {
+        const unsigned n = 1 + static_cast<unsigned>(round % 6);
+        GiNaC::matrix a(n, n);
+        GiNaC::matrix b(n, 1);
+        for (unsigned r = 0; r < n; ++r) {
+            b(r, 0) = numeric(entry(random), denominator(random));
+            for (unsigned c = 0; c < n; ++c) {
+                a(r, c) =
+                    round % 4 == 0 && r == c ? 0 : numeric(entry(random), denominator(random));
+            }
+        }
+        SCOPED_TRACE(round);
+        const auto inverse =
+            algebra::rationalSolve(a, GiNaC::ex_to<GiNaC::matrix>(GiNaC::unit_matrix(n)));
+        const auto x = algebra::rationalSolve(a, b);
+        if (a.determinant().is_zero()) {
+            EXPECT_FALSE(inverse.has_value());
+            EXPECT_FALSE(x.has_value());
+            continue;
+        }
+        ASSERT_TRUE(inverse.has_value());
+        ASSERT_TRUE(x.has_value());
+        EXPECT_TRUE(ex(*inverse).is_equal(a.inverse().evalm().normal()));
+        GiNaC::matrix unknowns(n, 1);
+        for (unsigned r = 0; r < n; ++r) {
+            unknowns(r, 0) = GiNaC::symbol();
+        }
+        const GiNaC::matrix solved = a.solve(unknowns, b);
+        for (unsigned r = 0; r < n; ++r) {
+            EXPECT_TRUE((*x)(r, 0).is_equal(solved(r, 0).normal()));
+        }
+    }
+}
+
 TEST(QuickTest, DeterminantsRunHereUpToTwentyFourRowsOfShortEntries) {
     auto square = [](unsigned n, const numeric& value) {
         GiNaC::matrix m(n, n);
@@ -133,6 +172,14 @@ TEST(QuickTest, RankAndProductsRunHereUpToTwelveRowsOfShortEntries) {
     EXPECT_FALSE(algebra::quickMatrixWork(square(2, 2, symbolOf("x"))));
 }
 
+TEST(QuickTest, GcdAndLcmRunHereForShortIntegersOnly) {
+    const ex longest = numeric(2).power(20000) - 1;
+    EXPECT_TRUE(algebra::quickIntegers(-longest, 0));
+    EXPECT_FALSE(algebra::quickIntegers(longest + 1, 1));
+    EXPECT_FALSE(algebra::quickIntegers(1, numeric(1, 2)));
+    EXPECT_FALSE(algebra::quickIntegers(symbolOf("x") - 1, 1));
+}
+
 // The library numbers its symbols as they are made, and orders terms by those numbers: work
 // run here must make none, or the terms of every formula read after it could come out in
 // another order than the worker leaves them. The library names a symbol it makes without a
@@ -147,7 +194,8 @@ TEST(QuickTest, WorkRunHereMakesNoSymbols) {
     for (const char* line :
          {"factorial(100)", "binomial(300, 150)", "det([[1,2],[3,4]])",
           "det([[1/2,1/3],[1/4,1/5]])", "rank([[1,2],[2,4]])", "matmul([[1,2],[3,4]],[[5],[6]])",
-          "approx(sin(1)+pi+sqrt(2), 50)", "approx(exp(2)*ln(3)+asin(1/3), 30)"}) {
+          "approx(sin(1)+pi+sqrt(2), 50)", "approx(exp(2)*ln(3)+asin(1/3), 30)", "isprime(2^127-1)",
+          "gcd(12, 18)", "lcm(-4, 6)"}) {
         SCOPED_TRACE(line);
         // A name read for the first time is made a symbol, wherever the work then runs.
         EXPECT_FALSE(runLine(line, LineOutput::silent).failed);
