@@ -379,6 +379,10 @@ Var* fromGinac(const GiNaC::ex& e) {
     return writeFormula(extractRoots(e), inDegrees() ? GiNaC::ex(GiNaC::Pi / 180) : GiNaC::ex(1));
 }
 
+Var* seriesFromGinac(const GiNaC::ex& p, const GiNaC::ex& x, const GiNaC::ex& a) {
+    return writeSeries(p, x, a, inDegrees() ? GiNaC::ex(GiNaC::Pi / 180) : GiNaC::ex(1));
+}
+
 void failWith(const char* message) {
     throw Error(ErrorCode::custom, message, nullptr);
 }

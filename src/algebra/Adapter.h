@@ -23,6 +23,8 @@ GiNaC::ex toGinac(Var* formula);
 // drawn by the usual pictures), a number, or a vector (a list of the library; a matrix becomes
 // a vector of row vectors). Exact numbers stay exact. Terms come in a fixed, readable order.
 Var* fromGinac(const GiNaC::ex& e);
+// A series' polynomial in x about a, as powers of x - a from the highest down.
+Var* seriesFromGinac(const GiNaC::ex& p, const GiNaC::ex& x, const GiNaC::ex& a);
 
 // The symbol that a name stands for; the same one on every call for the name.
 GiNaC::ex symbolOf(std::string_view name);

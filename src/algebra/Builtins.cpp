@@ -522,13 +522,16 @@ Var* taylorHandler(Var* argument) {
         if (n <= kOrderHere && small({e, a})) {
             SeriesBudget budget = kBudgetHere;
             if (std::optional<GiNaC::ex> here = composedItems(e, x, a, n, budget)) {
-                return fromGinac(*here);
+                return seriesFromGinac(*here, x, a);
             }
         }
-        return fromGinac(aside(taylorHandler, [e, x, a, n] {
-            return eachItem(e,
-                            [&](const GiNaC::ex& item) { return taylorPolynomial(item, x, a, n); });
-        }));
+        return seriesFromGinac(aside(taylorHandler,
+                                     [e, x, a, n] {
+                                         return eachItem(e, [&](const GiNaC::ex& item) {
+                                             return taylorPolynomial(item, x, a, n);
+                                         });
+                                     }),
+                               x, a);
     });
 }
 

@@ -34,6 +34,9 @@ DECLARE_FUNCTION_1P(angleAtan)
 REGISTER_FUNCTION(angleAsin, dummy())
 REGISTER_FUNCTION(angleAcos, dummy())
 REGISTER_FUNCTION(angleAtan, dummy())
+// x - a as one factor of a series' terms, which the library would otherwise multiply out.
+DECLARE_FUNCTION_1P(seriesBase)
+REGISTER_FUNCTION(seriesBase, dummy())
 
 namespace {
 
@@ -101,7 +104,8 @@ std::string canonicalKey(const GiNaC::ex& e) {
 
 class Writer {
 public:
-    explicit Writer(GiNaC::ex angleUnit) : angleUnit_(std::move(angleUnit)) {}
+    explicit Writer(GiNaC::ex angleUnit, GiNaC::ex main = GiNaC::ex(0))
+        : angleUnit_(std::move(angleUnit)), main_(std::move(main)) {}
 
     Var* top(const GiNaC::ex& e) {
         if (GiNaC::is_a<GiNaC::numeric>(e)) {
@@ -120,8 +124,9 @@ public:
     Var* number(const GiNaC::numeric& n);
     Var* node(const char* name, std::vector<Var*> operands);
     std::optional<WrittenFormula> terseSum(const GiNaC::ex& e);
+    Var* orderedSum(const std::vector<GiNaC::ex>& terms);
     std::vector<GiNaC::ex> orderedTerms(const GiNaC::ex& sum);
-    std::vector<std::size_t> orderedTermIndices(const GiNaC::ex& sum);
+    std::vector<std::size_t> orderedTermIndices(const GiNaC::ex& sum, bool signFree = false);
 
 private:
     Var* write(const GiNaC::ex& e);
@@ -131,14 +136,16 @@ private:
     Var* quotient(GiNaC::numeric coefficient, const std::vector<GiNaC::ex>& imaginary,
                   const Factors& above, const Factors& below, bool& negative);
     static bool isMonomial(const GiNaC::expair& term);
-    Var* monomial(const GiNaC::expair& term, bool& negative);
-    Var* signedTerm(const GiNaC::ex& e, bool& negative);
+    Var* monomial(const GiNaC::expair& term, bool& negative, bool after = false);
+    Var* signedTerm(const GiNaC::ex& e, bool& negative, bool after = false);
     Var* power(const GiNaC::ex& base, const GiNaC::ex& exponent);
     Var* function(const GiNaC::function& f);
     Var* symbol(const std::string& name);
     std::vector<GiNaC::ex> orderedFactors(std::vector<GiNaC::ex> factors);
 
     GiNaC::ex angleUnit_;
+    // The variable whose terms come first in every sum, where one is chosen (a series').
+    GiNaC::ex main_;
 };
 
 Var* Writer::symbol(const std::string& name) {
@@ -309,12 +316,17 @@ std::vector<GiNaC::numeric> degreesOf(const GiNaC::ex& s, const GiNaC::epvector&
 // Terms by descending powers of the symbols in alphabetical order (the first is the main
 // variable), numbers last; ties in the library's own order, which is fixed for a run. The
 // terms are told by their index in the sum, as op() counts them.
-std::vector<std::size_t> Writer::orderedTermIndices(const GiNaC::ex& s) {
+std::vector<std::size_t> Writer::orderedTermIndices(const GiNaC::ex& s, bool signFree) {
     GiNaC::exset found;
     std::vector<const GiNaC::basic*> seen;
     collectSymbols(s, found, seen);
     std::vector<GiNaC::ex> syms(found.begin(), found.end());
-    std::sort(syms.begin(), syms.end(), [](const GiNaC::ex& a, const GiNaC::ex& b) {
+    std::sort(syms.begin(), syms.end(), [&](const GiNaC::ex& a, const GiNaC::ex& b) {
+        const bool aMain = a.is_equal(main_);
+        const bool bMain = b.is_equal(main_);
+        if (aMain != bMain) {
+            return aMain;
+        }
         return GiNaC::ex_to<GiNaC::symbol>(a).get_name() <
                GiNaC::ex_to<GiNaC::symbol>(b).get_name();
     });
@@ -391,9 +403,14 @@ std::vector<std::size_t> Writer::orderedTermIndices(const GiNaC::ex& s) {
         // The overall number comes last in op()'s count, after the pairs.
         keyed.push_back({i, i >= pairs.size(), std::nullopt});
     }
+    // Sign-free keys put a sum and its negation's terms in one order.
     auto key = [&](const Keyed& k) -> const std::string& {
         if (!k.text) {
-            k.text = canonicalKey(s.op(k.index));
+            GiNaC::ex term = s.op(k.index);
+            if (signFree && leadsNegative(term)) {
+                term = -term;
+            }
+            k.text = canonicalKey(term);
         }
         return *k.text;
     };
@@ -440,10 +457,12 @@ std::vector<GiNaC::ex> Writer::orderedTerms(const GiNaC::ex& s) {
 Var* Writer::sum(const GiNaC::ex& e) {
     const GiNaC::epvector& pairs = PairsOf::of(e);
     Var* out = nullptr;
-    for (std::size_t i : orderedTermIndices(e)) {
+    // A series' sums in the order their signs are chosen by, so that they lead positive.
+    for (std::size_t i : orderedTermIndices(e, !main_.is_zero())) {
         bool negative = false;
-        Var* term = i < pairs.size() && isMonomial(pairs[i]) ? monomial(pairs[i], negative)
-                                                             : signedTerm(e.op(i), negative);
+        Var* term = i < pairs.size() && isMonomial(pairs[i])
+                        ? monomial(pairs[i], negative, out != nullptr)
+                        : signedTerm(e.op(i), negative, out != nullptr);
         if (out == nullptr) {
             out = negative ? node("-", {term}) : term;
         } else {
@@ -454,7 +473,7 @@ Var* Writer::sum(const GiNaC::ex& e) {
 }
 
 // The term without its sign; negative tells the sign.
-Var* Writer::signedTerm(const GiNaC::ex& t, bool& negative) {
+Var* Writer::signedTerm(const GiNaC::ex& t, bool& negative, bool after) {
     if (GiNaC::is_a<GiNaC::numeric>(t)) {
         const auto& n = GiNaC::ex_to<GiNaC::numeric>(t);
         if (n.is_real() && n.is_negative()) {
@@ -464,6 +483,16 @@ Var* Writer::signedTerm(const GiNaC::ex& t, bool& negative) {
         return number(n);
     }
     if (GiNaC::is_a<GiNaC::mul>(t) || GiNaC::is_a<GiNaC::power>(t)) {
+        // After a term, -2*i*x is the minus before 2*i*x, as -2*x is: no "+ -".
+        if (after && GiNaC::is_exactly_a<GiNaC::mul>(t)) {
+            const auto& n = GiNaC::ex_to<GiNaC::numeric>(PairsOf::overall(t));
+            if (!n.is_real() && n.real().is_zero() && n.imag().is_negative()) {
+                bool flipped = false;
+                Var* term = product(-t, flipped);
+                negative = !flipped;
+                return term;
+            }
+        }
         return product(t, negative);
     }
     return write(t);
@@ -494,6 +523,11 @@ std::vector<GiNaC::ex> Writer::orderedFactors(std::vector<GiNaC::ex> factors) {
             k.text = GiNaC::ex_to<GiNaC::symbol>(base).get_name();
         } else if (GiNaC::is_a<GiNaC::constant>(base)) {
             k.group = 1;
+        } else if (GiNaC::is_a<GiNaC::function>(base) &&
+                   GiNaC::ex_to<GiNaC::function>(base).get_name() == "seriesBase") {
+            // x - a, last among the factors as sums are.
+            k.group = 3;
+            k.degree = 1;
         } else if (GiNaC::is_a<GiNaC::add>(base)) {
             k.group = 3;
             for (std::size_t i = 0; i < base.nops(); ++i) {
@@ -581,7 +615,9 @@ Var* Writer::product(const GiNaC::ex& e, bool& negative) {
             }
             k = GiNaC::ex_to<GiNaC::numeric>(f.op(1));
         }
-        GiNaC::ex first = orderedTerms(base).front();
+        // A series' sums by their sign-free order: the library gives a coefficient with either
+        // sign, and the sum must come out the same.
+        GiNaC::ex first = base.op(orderedTermIndices(base, !main_.is_zero()).front());
         bool negativeLead = false;
         if (GiNaC::is_a<GiNaC::numeric>(first)) {
             negativeLead = GiNaC::ex_to<GiNaC::numeric>(first).is_negative();
@@ -695,7 +731,7 @@ bool Writer::isMonomial(const GiNaC::expair& term) {
 
 // What product() makes of the term: factors of a negative power below the line, the rest
 // above, each group by the symbols' names.
-Var* Writer::monomial(const GiNaC::expair& term, bool& negative) {
+Var* Writer::monomial(const GiNaC::expair& term, bool& negative, bool after) {
     GiNaC::numeric number = GiNaC::ex_to<GiNaC::numeric>(term.coeff);
     Factors above;
     Factors below;
@@ -722,6 +758,9 @@ Var* Writer::monomial(const GiNaC::expair& term, bool& negative) {
     GiNaC::numeric coefficient(1);
     if (number.is_real()) {
         coefficient = number;
+    } else if (after && number.real().is_zero() && number.imag().is_negative()) {
+        coefficient = -1;
+        imaginary.push_back(-number);
     } else {
         imaginary.push_back(number);
     }
@@ -782,6 +821,9 @@ Var* Writer::function(const GiNaC::function& f) {
     }
     if (name == "factorial") {
         return node("factorial", {arg()});
+    }
+    if (name == "seriesBase") {
+        return arg();
     }
     if (name == "angleAsin" || name == "angleAcos" || name == "angleAtan") {
         return node(name == "angleAsin" ? "asin" : (name == "angleAcos" ? "acos" : "atan"),
@@ -1034,6 +1076,77 @@ Var* writeFormula(const GiNaC::ex& e, const GiNaC::ex& angleUnit) {
 
 Var* formulaNode(const char* name, std::vector<Var*> operands) {
     return Writer(GiNaC::ex(1)).node(name, std::move(operands));
+}
+
+Var* Writer::orderedSum(const std::vector<GiNaC::ex>& terms) {
+    Var* out = nullptr;
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+        pollEvery256(i);
+        bool negative = false;
+        Var* term = signedTerm(terms[i], negative, out != nullptr);
+        if (out == nullptr) {
+            out = negative ? node("-", {term}) : term;
+        } else {
+            out = node(negative ? "-" : "+", {out, term});
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The terms c * (x - a)^k of a polynomial in x, highest power first, each coefficient
+// multiplied out: one form for every way the library may have reached the polynomial.
+std::vector<GiNaC::ex> seriesTerms(const GiNaC::ex& p, const GiNaC::ex& x, const GiNaC::ex& a) {
+    const GiNaC::ex shifted = (a.is_zero() ? p : p.subs(x == x + a)).expand();
+    const GiNaC::ex base = a.is_zero() ? x : seriesBase(x - a);
+    std::vector<GiNaC::ex> terms;
+    for (int k = shifted.degree(x); k >= shifted.ldegree(x) && k >= 0; --k) {
+        pollEvery256(static_cast<std::size_t>(k));
+        const GiNaC::ex c = shifted.coeff(x, k).expand();
+        if (!c.is_zero()) {
+            terms.push_back(extractRoots(c * GiNaC::pow(base, k)));
+        }
+    }
+    return terms;
+}
+
+} // namespace
+
+Var* writeSeries(const GiNaC::ex& p, const GiNaC::ex& x, const GiNaC::ex& a,
+                 const GiNaC::ex& angleUnit) {
+    DepthGuard guard;
+    if (GiNaC::is_a<GiNaC::lst>(p)) {
+        Vec* vec = newHiddenVec();
+        for (std::size_t i = 0; i < p.nops(); ++i) {
+            pollEvery256(i);
+            vec->append(writeSeries(p.op(i), x, a, angleUnit));
+        }
+        return vec->owner;
+    }
+    // Only a polynomial in x is written as a series; anything else as any formula.
+    if (p.has(seriesBase(GiNaC::wild())) || !p.is_polynomial(x)) {
+        return writeFormula(extractRoots(p), angleUnit);
+    }
+    // A line is plainest multiplied out: x, not (x - 1) + 1.
+    if (p.expand().degree(x) <= 1) {
+        return writeFormula(extractRoots(p.expand()), angleUnit);
+    }
+    std::vector<GiNaC::ex> terms = seriesTerms(p, x, a);
+    if (!angleUnit.is_equal(GiNaC::ex(1))) {
+        InverseInUnit inUnit(angleUnit);
+        for (GiNaC::ex& term : terms) {
+            term = inUnit(term);
+        }
+    }
+    Writer writer(angleUnit, x);
+    if (terms.empty()) {
+        return writer.top(GiNaC::ex(0));
+    }
+    if (terms.size() == 1) {
+        return writer.top(terms[0]);
+    }
+    return writer.orderedSum(terms);
 }
 
 std::optional<WrittenFormula> terseFormula(const GiNaC::ex& e) {

@@ -14,6 +14,12 @@ namespace velmora::algebra {
 // functions of the language multiply their argument by (1, or pi/180 in degrees).
 Var* writeFormula(const GiNaC::ex& e, const GiNaC::ex& angleUnit);
 
+// A series' polynomial p in x about a, written as the sum of c * (x - a)^k from the highest
+// power down, every coefficient multiplied out, whatever form the library gave p in; a list
+// item by item. Anything but a polynomial in x is written as writeFormula writes it.
+Var* writeSeries(const GiNaC::ex& p, const GiNaC::ex& x, const GiNaC::ex& a,
+                 const GiNaC::ex& angleUnit);
+
 // The terse text of the formula fromGinac would make, without making it, and how many hidden
 // Vars it would have taken: for a sum of monomials with whole exponents and coefficients that
 // doubles hold, the one kind of formula that grows to thousands of terms. None for others.

@@ -97,6 +97,34 @@ TEST_F(AdapterTest, ALiteralGivenAnotherNumberIsThatNumber) {
     EXPECT_TRUE(same(toGinac(line->owner), GiNaC::ex(2)));
 }
 
+// A series is written from its value alone: the library may give a coefficient with either sign
+// and the powers of x - a multiplied out or not, and every such form is written alike, highest
+// power first.
+TEST_F(AdapterTest, SeriesAreWrittenFromTheirValueAlone) {
+    const GiNaC::ex X = x();
+    const GiNaC::ex Y = y();
+    const GiNaC::ex s = GiNaC::sin(GiNaC::ex(1));
+    const GiNaC::ex c = GiNaC::cos(GiNaC::ex(1));
+    const GiNaC::ex coefficient = c * c - s;
+    const GiNaC::ex forms[] = {
+        coefficient * GiNaC::pow(X - 1, 2) / 2 + c * (X - 1) + s,
+        -(-coefficient) * GiNaC::pow(1 - X, 2) / 2 - c * (1 - X) + s,
+        (coefficient * GiNaC::pow(X - 1, 2) / 2 + c * (X - 1) + s).expand(),
+    };
+    const std::string expected =
+        mathText(algebra::seriesFromGinac(forms[0], X, 1), MathNotation::infix);
+    EXPECT_EQ(expected, "(cos(1)^2 - sin(1)) * (x - 1)^2 / 2 + cos(1) * (x - 1) + sin(1)");
+    for (const GiNaC::ex& form : forms) {
+        SCOPED_TRACE(form);
+        EXPECT_EQ(mathText(algebra::seriesFromGinac(form, X, 1), MathNotation::infix), expected);
+    }
+    // About a symbol, x comes first in x - a; a line stays multiplied out.
+    EXPECT_EQ(
+        mathText(algebra::seriesFromGinac(GiNaC::pow(X - Y, 2) + Y, X, Y), MathNotation::infix),
+        "(x - y)^2 + y");
+    EXPECT_EQ(mathText(algebra::seriesFromGinac(X - 1 + 1, X, 1), MathNotation::infix), "x");
+}
+
 TEST_F(AdapterTest, NamesHoldingFormulasStandForThem) {
     evaluate("a=x+1");
     evaluate("b=a^2");
