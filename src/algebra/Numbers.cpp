@@ -254,17 +254,7 @@ GiNaC::numeric decimalOf(double x) {
 }
 
 std::optional<GiNaC::numeric> parseNumberText(std::string_view text, int* digits) {
-    // Significant digits of a decimal text: those after the leading zeros, before any power.
-    int significant = 0;
-    bool leading = true;
-    for (char ch : text.substr(0, text.find("*10^"))) {
-        if (ch >= '1' && ch <= '9') {
-            leading = false;
-        }
-        if (ch >= '0' && ch <= '9' && !leading) {
-            ++significant;
-        }
-    }
+    const int significant = significantDigitCount(text);
     if (digits != nullptr) {
         *digits = 0;
     }

@@ -102,6 +102,60 @@ std::string canonicalKey(const GiNaC::ex& e) {
     return out + ")";
 }
 
+// Factors of a product as bases and exponents, in the order written.
+using Factors = std::vector<std::pair<GiNaC::ex, GiNaC::ex>>;
+
+// A term of a sum that is a number times powers of symbols (Writer::isMonomial), taken from the
+// library's pair without building the term: its number, and its factors above the line (positive
+// powers) and below it, each group by the symbols' names.
+struct Monomial {
+    GiNaC::numeric number;
+    Factors above;
+    Factors below;
+};
+
+Monomial splitMonomial(const GiNaC::expair& term) {
+    // A product's own number is nearly always the library's one 1, which multiplies nothing.
+    static const GiNaC::ex unit(1);
+    Monomial out{GiNaC::ex_to<GiNaC::numeric>(term.coeff), {}, {}};
+    auto place = [&](const GiNaC::ex& base, const GiNaC::ex& exponent) {
+        const auto& n = GiNaC::ex_to<GiNaC::numeric>(exponent);
+        if (n.is_negative()) {
+            out.below.emplace_back(base, GiNaC::ex(-n));
+        } else {
+            out.above.emplace_back(base, exponent);
+        }
+    };
+    const GiNaC::ex& rest = term.rest;
+    if (GiNaC::is_exactly_a<GiNaC::mul>(rest)) {
+        const GiNaC::ex& overall = PairsOf::overall(rest);
+        if (&GiNaC::ex_to<GiNaC::basic>(overall) != &GiNaC::ex_to<GiNaC::basic>(unit)) {
+            out.number *= GiNaC::ex_to<GiNaC::numeric>(overall);
+        }
+        for (const GiNaC::expair& factor : PairsOf::of(rest)) {
+            place(factor.rest, factor.coeff);
+        }
+    } else if (GiNaC::is_exactly_a<GiNaC::power>(rest)) {
+        place(rest.op(0), rest.op(1));
+    } else {
+        place(rest, GiNaC::ex(1));
+    }
+    // A handful of factors, sorted in place and stably.
+    auto byName = [](Factors& factors) {
+        for (std::size_t k = 1; k < factors.size(); ++k) {
+            for (std::size_t j = k;
+                 j > 0 && GiNaC::ex_to<GiNaC::symbol>(factors[j].first).get_name() <
+                              GiNaC::ex_to<GiNaC::symbol>(factors[j - 1].first).get_name();
+                 --j) {
+                std::swap(factors[j], factors[j - 1]);
+            }
+        }
+    };
+    byName(out.above);
+    byName(out.below);
+    return out;
+}
+
 class Writer {
 public:
     explicit Writer(GiNaC::ex angleUnit, GiNaC::ex main = GiNaC::ex(0))
@@ -132,7 +186,6 @@ private:
     Var* write(const GiNaC::ex& e);
     Var* sum(const GiNaC::ex& e);
     Var* product(const GiNaC::ex& e, bool& negative);
-    using Factors = std::vector<std::pair<GiNaC::ex, GiNaC::ex>>;
     Var* quotient(GiNaC::numeric coefficient, const std::vector<GiNaC::ex>& imaginary,
                   const Factors& above, const Factors& below, bool& negative);
     static bool isMonomial(const GiNaC::expair& term);
@@ -732,28 +785,8 @@ bool Writer::isMonomial(const GiNaC::expair& term) {
 // What product() makes of the term: factors of a negative power below the line, the rest
 // above, each group by the symbols' names.
 Var* Writer::monomial(const GiNaC::expair& term, bool& negative, bool after) {
-    GiNaC::numeric number = GiNaC::ex_to<GiNaC::numeric>(term.coeff);
-    Factors above;
-    Factors below;
-    auto place = [&](const GiNaC::ex& base, const GiNaC::ex& exponent) {
-        const auto& n = GiNaC::ex_to<GiNaC::numeric>(exponent);
-        if (n.is_negative()) {
-            below.emplace_back(base, GiNaC::ex(-n));
-        } else {
-            above.emplace_back(base, exponent);
-        }
-    };
-    const GiNaC::ex& rest = term.rest;
-    if (GiNaC::is_exactly_a<GiNaC::mul>(rest)) {
-        number *= GiNaC::ex_to<GiNaC::numeric>(PairsOf::overall(rest));
-        for (const GiNaC::expair& factor : PairsOf::of(rest)) {
-            place(factor.rest, factor.coeff);
-        }
-    } else if (GiNaC::is_exactly_a<GiNaC::power>(rest)) {
-        place(rest.op(0), rest.op(1));
-    } else {
-        place(rest, GiNaC::ex(1));
-    }
+    const Monomial parts = splitMonomial(term);
+    const GiNaC::numeric& number = parts.number;
     std::vector<GiNaC::ex> imaginary;
     GiNaC::numeric coefficient(1);
     if (number.is_real()) {
@@ -764,13 +797,7 @@ Var* Writer::monomial(const GiNaC::expair& term, bool& negative, bool after) {
     } else {
         imaginary.push_back(number);
     }
-    auto byName = [](const auto& a, const auto& b) {
-        return GiNaC::ex_to<GiNaC::symbol>(a.first).get_name() <
-               GiNaC::ex_to<GiNaC::symbol>(b.first).get_name();
-    };
-    std::stable_sort(above.begin(), above.end(), byName);
-    std::stable_sort(below.begin(), below.end(), byName);
-    return quotient(coefficient, imaginary, above, below, negative);
+    return quotient(coefficient, imaginary, parts.above, parts.below, negative);
 }
 
 Var* Writer::power(const GiNaC::ex& base, const GiNaC::ex& exponent) {
@@ -849,37 +876,7 @@ std::optional<WrittenFormula> Writer::terseSum(const GiNaC::ex& e) {
         return numerator <= kLargestPlainInteger && numerator >= lowest &&
                n.denom() <= kLargestPlainInteger;
     };
-    // A product's own number is nearly always the library's one 1, which multiplies nothing.
-    static const GiNaC::ex unit(1);
-    auto timesOverall = [](GiNaC::numeric& c, const GiNaC::ex& product) {
-        const GiNaC::ex& overall = PairsOf::overall(product);
-        if (&GiNaC::ex_to<GiNaC::basic>(overall) != &GiNaC::ex_to<GiNaC::basic>(unit)) {
-            c *= GiNaC::ex_to<GiNaC::numeric>(overall);
-        }
-    };
     const GiNaC::epvector& pairs = PairsOf::of(e);
-    for (const GiNaC::expair& pair : pairs) {
-        if (!isMonomial(pair)) {
-            return std::nullopt;
-        }
-        GiNaC::numeric coefficient = GiNaC::ex_to<GiNaC::numeric>(pair.coeff);
-        auto whole = [](const GiNaC::ex& exponent) {
-            return GiNaC::ex_to<GiNaC::numeric>(exponent).is_integer();
-        };
-        if (GiNaC::is_exactly_a<GiNaC::mul>(pair.rest)) {
-            timesOverall(coefficient, pair.rest);
-            for (const GiNaC::expair& factor : PairsOf::of(pair.rest)) {
-                if (!whole(factor.coeff)) {
-                    return std::nullopt;
-                }
-            }
-        } else if (GiNaC::is_exactly_a<GiNaC::power>(pair.rest) && !whole(pair.rest.op(1))) {
-            return std::nullopt;
-        }
-        if (!plain(coefficient)) {
-            return std::nullopt;
-        }
-    }
     const GiNaC::numeric overall = GiNaC::ex_to<GiNaC::numeric>(PairsOf::overall(e));
     if (!plain(overall)) {
         return std::nullopt;
@@ -969,25 +966,7 @@ std::optional<WrittenFormula> Writer::terseSum(const GiNaC::ex& e) {
                          (bracket ? "(" + denominator.text + ")" : denominator.text),
                      quotientBinding};
     };
-    // Sorted by name as monomial() sorts them, the names read once for each symbol.
-    std::deque<std::pair<const GiNaC::basic*, std::string>> sortNames;
-    auto sortName = [&](const GiNaC::ex& base) -> const std::string& {
-        const GiNaC::basic* key = &GiNaC::ex_to<GiNaC::basic>(base);
-        for (const auto& [seen, name] : sortNames) {
-            if (seen == key) {
-                return name;
-            }
-        }
-        sortNames.emplace_back(key, GiNaC::ex_to<GiNaC::symbol>(base).get_name());
-        return sortNames.back().second;
-    };
-    auto byName = [&](const auto& a, const auto& b) {
-        const std::string& left = sortName(a.first);
-        return left < sortName(b.first);
-    };
     std::string& text = written.text;
-    Factors above;
-    Factors below;
     bool first = true;
     std::size_t count = 0;
     for (std::size_t i : orderedTermIndices(e)) {
@@ -995,39 +974,21 @@ std::optional<WrittenFormula> Writer::terseSum(const GiNaC::ex& e) {
         bool negative = false;
         Piece term;
         if (i < pairs.size()) {
-            const GiNaC::expair& pair = pairs[i];
-            GiNaC::numeric coefficient = GiNaC::ex_to<GiNaC::numeric>(pair.coeff);
-            above.clear();
-            below.clear();
-            auto place = [&](const GiNaC::ex& base, const GiNaC::ex& exponent) {
-                const auto& n = GiNaC::ex_to<GiNaC::numeric>(exponent);
-                if (n.is_negative()) {
-                    below.emplace_back(base, GiNaC::ex(-n));
-                } else {
-                    above.emplace_back(base, exponent);
-                }
-            };
-            if (GiNaC::is_exactly_a<GiNaC::mul>(pair.rest)) {
-                timesOverall(coefficient, pair.rest);
-                for (const GiNaC::expair& factor : PairsOf::of(pair.rest)) {
-                    place(factor.rest, factor.coeff);
-                }
-            } else if (GiNaC::is_exactly_a<GiNaC::power>(pair.rest)) {
-                place(pair.rest.op(0), pair.rest.op(1));
-            } else {
-                place(pair.rest, GiNaC::ex(1));
+            // A term the text cannot write leaves the sum to its formula; the names made so
+            // far are those the formula makes first.
+            if (!isMonomial(pairs[i])) {
+                return std::nullopt;
             }
-            // A handful of factors: sorted in place, as stably as monomial() sorts them.
-            auto sortFactors = [&](Factors& factors) {
-                for (std::size_t k = 1; k < factors.size(); ++k) {
-                    for (std::size_t j = k; j > 0 && byName(factors[j], factors[j - 1]); --j) {
-                        std::swap(factors[j], factors[j - 1]);
-                    }
-                }
+            const Monomial parts = splitMonomial(pairs[i]);
+            auto whole = [](const auto& factor) {
+                return GiNaC::ex_to<GiNaC::numeric>(factor.second).is_integer();
             };
-            sortFactors(above);
-            sortFactors(below);
-            term = quotientPiece(coefficient, above, below, negative);
+            if (!plain(parts.number) ||
+                !std::all_of(parts.above.begin(), parts.above.end(), whole) ||
+                !std::all_of(parts.below.begin(), parts.below.end(), whole)) {
+                return std::nullopt;
+            }
+            term = quotientPiece(parts.number, parts.above, parts.below, negative);
         } else {
             // The overall number, last: a whole number or a fraction of two.
             GiNaC::numeric n = overall;
@@ -1129,8 +1090,8 @@ Var* writeSeries(const GiNaC::ex& p, const GiNaC::ex& x, const GiNaC::ex& a,
         return writeFormula(extractRoots(p), angleUnit);
     }
     // A line is plainest multiplied out: x, not (x - 1) + 1.
-    if (p.expand().degree(x) <= 1) {
-        return writeFormula(extractRoots(p.expand()), angleUnit);
+    if (const GiNaC::ex expanded = p.expand(); expanded.degree(x) <= 1) {
+        return writeFormula(extractRoots(expanded), angleUnit);
     }
     std::vector<GiNaC::ex> terms = seriesTerms(p, x, a);
     if (!angleUnit.is_equal(GiNaC::ex(1))) {

@@ -9,23 +9,23 @@
 
 namespace velmora {
 
-// Vars looked up by address, without a heap block for each: the walks over shared, perhaps
-// cyclic trees mark each node once, and a node-based hash set would allocate for every one.
-// Open addressing in a table of a power-of-two size kept at most half full, made at the first
-// entry (most walks enter nothing). Entries are never removed.
-template <typename T> class VarMap {
+// Vars (or other parts, by Key) looked up by address, without a heap block for each: the walks
+// over shared, perhaps cyclic trees mark each node once, and a node-based hash set would
+// allocate for every one. Open addressing in a table of a power-of-two size kept at most half
+// full, made at the first entry (most walks enter nothing). Entries are never removed.
+template <typename T, typename Key = Var> class VarMap {
 public:
-    T* find(const Var* v) {
+    T* find(const Key* v) {
         const std::size_t i = indexOf(v);
         return i != kMissing ? &slots_[i].value : nullptr;
     }
-    const T* find(const Var* v) const {
+    const T* find(const Key* v) const {
         const std::size_t i = indexOf(v);
         return i != kMissing ? &slots_[i].value : nullptr;
     }
-    bool contains(const Var* v) const { return indexOf(v) != kMissing; }
+    bool contains(const Key* v) const { return indexOf(v) != kMissing; }
     // The entry of v, made with `value` when there was none; whether it was made.
-    std::pair<T*, bool> insert(Var* v, const T& value) {
+    std::pair<T*, bool> insert(Key* v, const T& value) {
         if (2 * (size_ + 1) > slots_.size()) {
             grow();
         }
@@ -54,11 +54,11 @@ private:
     static constexpr std::size_t kFirstSize = 16;
     static constexpr std::size_t kMissing = static_cast<std::size_t>(-1);
     struct Slot {
-        Var* key = nullptr;
+        Key* key = nullptr;
         T value{};
     };
     std::size_t mask() const { return slots_.size() - 1; }
-    std::size_t indexOf(const Var* v) const {
+    std::size_t indexOf(const Key* v) const {
         if (slots_.empty()) {
             return kMissing;
         }
@@ -71,7 +71,7 @@ private:
             }
         }
     }
-    std::size_t slotOf(const Var* v) const {
+    std::size_t slotOf(const Key* v) const {
         // Fibonacci hashing: the address's low bits are all alike (alignment), its high ones
         // spread by the multiplication.
         const auto address = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(v));

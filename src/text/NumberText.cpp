@@ -12,6 +12,20 @@
 namespace velmora {
 
 int fractionDigits = kDefaultFractionDigits;
+
+int significantDigitCount(std::string_view text) {
+    int significant = 0;
+    bool leading = true;
+    for (char ch : text.substr(0, text.find("*10^"))) {
+        if (ch >= '1' && ch <= '9') {
+            leading = false;
+        }
+        if (ch >= '0' && ch <= '9' && !leading) {
+            ++significant;
+        }
+    }
+    return significant;
+}
 int significantDigits = 0;
 
 double powerOfTen(int n) {

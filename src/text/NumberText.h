@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace velmora {
 
@@ -13,6 +14,8 @@ double powerOfTen(int n);
 // Optionally signed decimal digits. Computed in double precision so long texts never wrap.
 double parseInt(const char* s);
 bool isNumberText(const char* s);
+// Significant digits of a decimal text: those after the leading zeros, before any "*10^".
+int significantDigitCount(std::string_view text);
 // The value of number text, with digit weights made by repeated multiplication by 0.1.
 double parseReal(const char* s);
 void reverseRange(char* buf, int len);

@@ -1,5 +1,6 @@
 #include "values/Literal.h"
 
+#include "text/NumberText.h"
 #include "values/Real.h"
 
 #include <unordered_map>
@@ -22,18 +23,8 @@ std::unordered_map<const Real*, Typed>& literals() {
 } // namespace
 
 void rememberLiteral(const Real* real, const std::string& text) {
-    int significant = 0;
-    bool leading = true;
-    for (char ch : text) {
-        if (ch >= '1' && ch <= '9') {
-            leading = false;
-        }
-        if (ch >= '0' && ch <= '9' && !leading) {
-            ++significant;
-        }
-    }
     // Up to 15 digits every double reads back as the decimal typed.
-    if (significant > 15) {
+    if (significantDigitCount(text) > 15) {
         literals()[real] = Typed{real->number, text};
     }
 }

@@ -8,6 +8,7 @@
 #include "values/Var.h"
 #include "values/VarTable.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -80,6 +81,10 @@ TEST_F(TerseFormulaTest, WritesTheFormulaItWouldMakeAndCountsItsVars) {
         Var* formula = fromGinac(e);
         const std::uint64_t made = VarTable::instance().hiddenCount() - before;
         if (!terse) {
+            // Given up part way, it made only names the formula makes first.
+            const std::vector<std::string> all = namedVars();
+            ASSERT_LE(namesAfterTerse.size(), all.size());
+            EXPECT_TRUE(std::equal(namesAfterTerse.begin(), namesAfterTerse.end(), all.begin()));
             continue;
         }
         ++written;
